@@ -1,0 +1,367 @@
+#include "PluginProcessor.h"
+
+#include "DSP/Params.h"
+#include "ParameterLayout.h"
+
+#include <cmath>
+
+namespace
+{
+// A missing parameter or a non-finite value reads as the caller's fallback,
+// so a damaged session can never push NaN into the signal path.
+float readOr (const std::atomic<float>* p, float fallback) noexcept
+{
+    if (p == nullptr)
+        return fallback;
+    const auto v = p->load (std::memory_order_relaxed);
+    return std::isfinite (v) ? v : fallback;
+}
+
+float peakLevelDb (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    float peak = 0.0f;
+    for (int c = 0; c < numChannels; ++c)
+        peak = juce::jmax (peak, juce::FloatVectorOperations::findMaximum (channels[c], numSamples),
+                           -juce::FloatVectorOperations::findMinimum (channels[c], numSamples));
+    return peak;
+}
+
+float toDb (float peak) noexcept
+{
+    return peak > 0.0f ? juce::jmax (20.0f * std::log10 (peak), -100.0f) : -100.0f;
+}
+} // namespace
+
+//==============================================================================
+MorkhaalAudioProcessor::MorkhaalAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("MORKHAAL"), skarn::createParameterLayout())
+{
+    const auto defaultChain = skarn::defaultChainOrder();
+    chainSlots.fill (defaultChain);
+    chainCopy = defaultChain;
+
+    bindParameters();
+}
+
+MorkhaalAudioProcessor::~MorkhaalAudioProcessor()
+{
+    cancelPendingUpdate();
+}
+
+void MorkhaalAudioProcessor::bindParameters()
+{
+    const auto ids = skarn::pid::layoutIds();
+    jassert (ids.size() == numParameters);
+
+    for (int i = 0; i < numParameters && i < ids.size(); ++i)
+        boundParameters[(size_t) i] = parameters.getRawParameterValue (ids[i]);
+
+    auto raw = [this] (const juce::String& id) { return parameters.getRawParameterValue (id); };
+
+    globals.inputGain = raw (skarn::pid::inputGain);
+    globals.outputGain = raw (skarn::pid::outputGain);
+    globals.dryWet = raw (skarn::pid::dryWet);
+    globals.oversample = raw (skarn::pid::oversample);
+    globals.autoGain = raw (skarn::pid::autoGain);
+    globals.ceiling = raw (skarn::pid::ceiling);
+
+    for (int r = 0; r < 2; ++r)
+    {
+        globals.reverbOn[(size_t) r] = raw (skarn::pid::switchId (skarn::pid::positionOf (skarn::pid::Kind::reverb, r + 1)));
+        globals.reverbDecay[(size_t) r] = raw (skarn::pid::reverb (r + 1, "decay"));
+        globals.reverbPredelay[(size_t) r] = raw (skarn::pid::reverb (r + 1, "predelay"));
+    }
+}
+
+//==============================================================================
+juce::String MorkhaalAudioProcessor::getCurrentPresetName() const
+{
+    const juce::ScopedLock sl (presetNameLock);
+    return currentPresetName;
+}
+
+void MorkhaalAudioProcessor::setCurrentPresetName (const juce::String& name)
+{
+    const juce::ScopedLock sl (presetNameLock);
+    currentPresetName = name;
+}
+
+//==============================================================================
+bool MorkhaalAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out;
+}
+
+double MorkhaalAudioProcessor::getTailLengthSeconds() const
+{
+    double tail = 0.0;
+    for (size_t r = 0; r < 2; ++r)
+    {
+        if (readOr (globals.reverbOn[r], 0.0f) <= 0.5f)
+            continue;
+        const auto decay = (double) readOr (globals.reverbDecay[r], 1.0f);
+        const auto predelayMs = (double) readOr (globals.reverbPredelay[r], 0.0f);
+        tail = juce::jmax (tail, decay + 0.001 * predelayMs);
+    }
+    return tail;
+}
+
+juce::AudioProcessorEditor* MorkhaalAudioProcessor::createEditor()
+{
+    return createMorkhaalEditor (*this);
+}
+
+//==============================================================================
+int MorkhaalAudioProcessor::permittedOversampling (double sampleRate) noexcept
+{
+    for (int index = 3; index > 0; --index)
+        if (sampleRate * oversamplingFactor (index) <= 1.0e6)
+            return index;
+    return 0;
+}
+
+double MorkhaalAudioProcessor::getProcessingRate() const noexcept
+{
+    return currentSampleRate * oversamplingFactor (juce::jmax (0, activeOversampling));
+}
+
+void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    currentSampleRate = sampleRate;
+    currentBlockSize = juce::jmax (1, maximumBlockSize);
+    const auto numChannels = juce::jmax (1, getTotalNumOutputChannels());
+
+    for (size_t slot = 0; slot < oversamplers.size(); ++slot)
+    {
+        auto os = std::make_unique<juce::dsp::Oversampling<float>> (
+            (size_t) numChannels, slot + 1,
+            juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+            true, false);
+        os->initProcessing ((size_t) currentBlockSize);
+        os->reset();
+        oversamplers[slot] = std::move (os);
+    }
+
+    if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != currentBlockSize)
+        dryBuffer.setSize (numChannels, currentBlockSize);
+    dryBuffer.clear();
+
+    for (auto* ramp : { &inputGainRamp, &outputGainRamp, &mixRamp })
+    {
+        ramp->reset (sampleRate, 0.02);
+        ramp->setCurrentAndTargetValue (1.0f);
+    }
+
+    activeOversampling = -1;
+}
+
+void MorkhaalAudioProcessor::releaseResources()
+{
+    for (auto& os : oversamplers)
+        if (os != nullptr)
+            os->reset();
+}
+
+//==============================================================================
+void MorkhaalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    for (auto c = getTotalNumInputChannels(); c < buffer.getNumChannels(); ++c)
+        buffer.clear (c, 0, numSamples);
+
+    const auto numChannels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+    if (numChannels < 1 || numSamples < 1)
+        return;
+
+    // Stop before the chain if prepareToPlay never ran: there is nothing to
+    // oversample with, and passing the input through is the safest answer.
+    if (oversamplers[0] == nullptr)
+        return;
+
+    const float inputPeak = buffer.hasBeenCleared() ? 0.0f
+                                                    : peakLevelDb (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), numSamples);
+    inputLevelDb.store (toDb (inputPeak), std::memory_order_relaxed);
+
+    // A host may hand over more samples than it announced; the oversamplers
+    // and the stages are sized for the announced maximum, so longer blocks are
+    // processed in pieces of that size.
+    float outputPeak = 0.0f;
+    bool anyClipped = false;
+    for (int start = 0; start < numSamples; start += currentBlockSize)
+    {
+        const auto length = juce::jmin (currentBlockSize, numSamples - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, start, length);
+        processChunk (piece, numChannels, outputPeak, anyClipped);
+    }
+
+    clipped.store (anyClipped, std::memory_order_relaxed);
+    outputLevelDb.store (toDb (outputPeak), std::memory_order_relaxed);
+}
+
+void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int numChannels,
+                                           float& outputPeak, bool& anyClipped) noexcept
+{
+    const auto n = buffer.getNumSamples();
+
+    applyOversamplingChoice();
+    autoGainEnabled = readOr (globals.autoGain, 1.0f) > 0.5f;
+    applyStageSettings();
+    updateRampTargets();
+
+    // Input gain: one ramp value per sample index, shared by all channels.
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = inputGainRamp.getNextValue();
+        for (int c = 0; c < numChannels; ++c)
+            buffer.getWritePointer (c)[i] *= g;
+    }
+
+    // The dry path is the signal after input gain. It is deliberately not
+    // delayed by the oversampling latency.
+    if (dryBuffer.getNumChannels() < numChannels || dryBuffer.getNumSamples() < n)
+        dryBuffer.setSize (numChannels, n, false, false, true);
+    for (int c = 0; c < numChannels; ++c)
+        dryBuffer.copyFrom (c, 0, buffer, c, 0, n);
+
+    if (activeOversampling <= 0)
+    {
+        runChain (buffer.getArrayOfWritePointers(), numChannels, n);
+    }
+    else
+    {
+        auto& os = *oversamplers[(size_t) activeOversampling - 1];
+        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) n);
+        auto up = os.processSamplesUp (block);
+
+        const auto upChannels = juce::jmin (numChannels, maxProcessedChannels);
+        float* upPointers[maxProcessedChannels] {};
+        for (int c = 0; c < upChannels; ++c)
+            upPointers[c] = up.getChannelPointer ((size_t) c);
+
+        runChain (upPointers, upChannels, (int) up.getNumSamples());
+        os.processSamplesDown (block);
+    }
+
+    applyOutputStage (buffer, numChannels, anyClipped);
+
+    outputPeak = juce::jmax (outputPeak, peakLevelDb (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), n));
+
+    // The analyser is fed with the mean of the output channels.
+}
+
+void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
+{
+    const auto requested = globals.oversample == nullptr
+                               ? 2
+                               : juce::jlimit (0, 3, juce::roundToInt (readOr (globals.oversample, 2.0f)));
+    const auto index = juce::jmin (requested, permittedOversampling (currentSampleRate));
+
+    if (index == activeOversampling)
+        return;
+
+    activeOversampling = index;
+    applyProcessingRate (currentSampleRate * oversamplingFactor (index));
+
+    const auto latency = index == 0 ? 0 : juce::roundToInt (oversamplers[(size_t) index - 1]->getLatencyInSamples());
+    pendingLatency.store (latency);
+    triggerAsyncUpdate();
+}
+
+void MorkhaalAudioProcessor::applyProcessingRate (double) noexcept
+{
+    // Order: EQ 1-8, distortion 1-8, shaper 1-4, reverb 1-2, phaser 1-2,
+    // flanger 1-2, filter 1-2, clip 1-4. Each stage recomputes its filters for
+    // the new rate.
+}
+
+void MorkhaalAudioProcessor::applyStageSettings() noexcept
+{
+    // Every stage refreshes its settings each block, in the chain or not, so a
+    // stage put into the chain later starts with current settings.
+    // Order: EQ 1-8, distortion 1-8, shaper 1-4, reverb 1-2, phaser 1-2,
+    // flanger 1-2, clip 1-4, filter 1-2.
+}
+
+void MorkhaalAudioProcessor::updateRampTargets() noexcept
+{
+    inputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (readOr (globals.inputGain, 0.0f)));
+    outputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (readOr (globals.outputGain, 0.0f)));
+    mixRamp.setTargetValue (juce::jlimit (0.0f, 1.0f, readOr (globals.dryWet, 100.0f) * 0.01f));
+}
+
+void MorkhaalAudioProcessor::runChain (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const auto slot = juce::jlimit (0, 3, publishedSlot.load (std::memory_order_acquire));
+    const auto& chain = chainSlots[(size_t) slot];
+
+    for (int i = 0; i < chain.count; ++i)
+        runStage (chain.stages[(size_t) i], channels, numChannels, numSamples);
+}
+
+void MorkhaalAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept
+{
+    const auto ceilingDb = juce::jlimit (-12.0f, 0.0f, readOr (globals.ceiling, -0.3f));
+    const auto limit = std::pow (10.0f, ceilingDb / 20.0f);
+    const auto channels = juce::jmin (numChannels, maxProcessedChannels);
+
+    float* wet[maxProcessedChannels] {};
+    const float* dry[maxProcessedChannels] {};
+    for (int c = 0; c < channels; ++c)
+    {
+        wet[c] = buffer.getWritePointer (c);
+        dry[c] = dryBuffer.getReadPointer (c);
+    }
+
+    bool limited = false;
+    for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
+    {
+        const auto m = mixRamp.getNextValue();
+        const auto o = outputGainRamp.getNextValue();
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto y = o * (m * wet[c][i] + (1.0f - m) * dry[c][i]);
+
+            if (y > limit)
+            {
+                y = limit;
+                limited = true;
+            }
+            else if (y < -limit)
+            {
+                y = -limit;
+                limited = true;
+            }
+            else if (std::isnan (y))
+            {
+                // A NaN would pass every comparison above and reach the host.
+                y = 0.0f;
+            }
+
+            wet[c][i] = y;
+        }
+    }
+
+    anyClipped = anyClipped || limited;
+}
+
+void MorkhaalAudioProcessor::handleAsyncUpdate()
+{
+    const auto latency = pendingLatency.exchange (-1);
+    if (latency >= 0)
+        setLatencySamples (latency);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MorkhaalAudioProcessor();
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "ChainOrder.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+/** The plug-in's audio engine: parameters, the stage pool, the chain and the
+    fixed signal path around it (input gain, dry copy, optional oversampling,
+    chain, blend, output gain, ceiling).
+
+    Threads: processBlock runs on the audio thread and never locks or
+    allocates; the chain and the editor settings are handed over through
+    atomics; everything else belongs to the message thread, except the state
+    functions, which a host may call from any thread.
+*/
+class MorkhaalAudioProcessor : public juce::AudioProcessor,
+                               public juce::AsyncUpdater
+{
+public:
+    static constexpr int numParameters = 528;
+    static constexpr int maxProcessedChannels = 8;
+
+    MorkhaalAudioProcessor();
+    ~MorkhaalAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Morkhaal"; }
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    double getTailLengthSeconds() const override;
+
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    // Stage chain. setChainOrder may be called from any thread but the audio
+    // thread; the audio thread picks the change up at its next block.
+    void setChainOrder (const juce::String& text);
+    juce::String getChainOrder() const;
+    void resetChainOrder();
+
+    /** The chain record the audio thread reads at its next block. */
+    const skarn::ChainOrder& getPublishedChain() const noexcept
+    {
+        return chainSlots[(size_t) juce::jlimit (0, 3, publishedSlot.load (std::memory_order_acquire))];
+    }
+
+    /** Processes one chain entry in place at the current processing rate. */
+    void runStage (int stage, float* const* channels, int numChannels, int numSamples) noexcept;
+
+    //==============================================================================
+    // Oversampling: index 0 = off, 1 = 2x, 2 = 4x, 3 = 8x.
+    static int oversamplingFactor (int index) noexcept { return 1 << juce::jlimit (0, 3, index); }
+
+    /** The highest index whose processing rate stays at or below 1 MHz. */
+    static int permittedOversampling (double sampleRate) noexcept;
+
+    int getActiveOversampling() const noexcept { return activeOversampling; }
+    double getProcessingRate() const noexcept;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Written by the audio thread once per block, read by the editor.
+    std::atomic<float> inputLevelDb { -100.0f };
+    std::atomic<float> outputLevelDb { -100.0f };
+    std::atomic<bool> clipped { false };
+
+    // Editor settings that travel with the plug-in state.
+    std::atomic<bool> easyMode { true };
+    std::atomic<int> uiScale { 100 };
+    std::atomic<bool> updateCheck { true };
+    std::atomic<int> selectedStage { 0 };
+
+    juce::String getCurrentPresetName() const;
+    void setCurrentPresetName (const juce::String& name);
+
+    /** Raw value pointer of a parameter, in layout order; null if missing. */
+    std::atomic<float>* boundParameter (int layoutIndex) const noexcept
+    {
+        return juce::isPositiveAndBelow (layoutIndex, numParameters) ? boundParameters[(size_t) layoutIndex] : nullptr;
+    }
+
+private:
+    void bindParameters();
+    void processChunk (juce::AudioBuffer<float>& buffer, int numChannels, float& outputPeak, bool& anyClipped) noexcept;
+    void applyOversamplingChoice() noexcept;
+    void applyProcessingRate (double rate) noexcept;
+    void applyStageSettings() noexcept;
+    void updateRampTargets() noexcept;
+    void runChain (float* const* channels, int numChannels, int numSamples) noexcept;
+    void applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept;
+
+    std::array<std::atomic<float>*, numParameters> boundParameters {};
+
+    struct GlobalParameters
+    {
+        std::atomic<float>* inputGain = nullptr;
+        std::atomic<float>* outputGain = nullptr;
+        std::atomic<float>* dryWet = nullptr;
+        std::atomic<float>* oversample = nullptr;
+        std::atomic<float>* autoGain = nullptr;
+        std::atomic<float>* ceiling = nullptr;
+        std::array<std::atomic<float>*, 2> reverbOn {};
+        std::array<std::atomic<float>*, 2> reverbDecay {};
+        std::array<std::atomic<float>*, 2> reverbPredelay {};
+    } globals;
+
+    // Oversamplers for 2x, 4x and 8x; built by prepareToPlay.
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
+    int activeOversampling = 2;
+    bool autoGainEnabled = true;
+
+    juce::AudioBuffer<float> dryBuffer;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainRamp, outputGainRamp, mixRamp;
+
+    double currentSampleRate = 44100.0;
+    int currentBlockSize = 512;
+
+    std::atomic<int> pendingLatency { -1 };
+
+    // Chain hand-over: the audio thread reads chainSlots[publishedSlot]; a
+    // slot is rewritten only after three further publications.
+    std::array<skarn::ChainOrder, 4> chainSlots;
+    std::atomic<int> publishedSlot { 0 };
+    int nextSlot = 1;
+    juce::CriticalSection chainLock;
+    skarn::ChainOrder chainCopy;
+
+    juce::CriticalSection presetNameLock;
+    juce::String currentPresetName { "Init" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorkhaalAudioProcessor)
+};
+
+/** Builds the editor. Defined with the editor, which sits on top of the
+    engine library rather than inside it. */
+juce::AudioProcessorEditor* createMorkhaalEditor (MorkhaalAudioProcessor& processor);
