@@ -15,7 +15,7 @@ endif
 
 STANDALONE := $(BUILD_DIR)/Morkhaal_artefacts/Release/Standalone/Morkhaal
 
-.PHONY: all bootstrap configure build run test clean
+.PHONY: all bootstrap configure build run test bench clean
 
 all: build
 
@@ -38,6 +38,9 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+bench: build
+	@$(BUILD_DIR)/bin/morkhaal_bench
 
 clean:
 	@rm -rf $(BUILD_DIR)
