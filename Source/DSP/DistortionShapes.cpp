@@ -1,0 +1,35 @@
+#include "DSP/DistortionShapes.h"
+
+namespace skarn::dsp::shape
+{
+float driveGain (float drive) noexcept
+{
+    return std::pow (10.0f, 34.0f * drive / 20.0f);
+}
+
+float distort (int type, float x, float param) noexcept
+{
+    const auto levels = bitCrushLevels (param);
+
+    switch (distortionTypeOrDefault (type))
+    {
+        case hardClip:  return distortAs<hardClip> (x, levels);
+        case tube:      return distortAs<tube> (x, levels);
+        case diode:     return distortAs<diode> (x, levels);
+        case tanhCurve: return distortAs<tanhCurve> (x, levels);
+        case fold:      return distortAs<fold> (x, levels);
+        case sine:      return distortAs<sine> (x, levels);
+        case rectify:   return distortAs<rectify> (x, levels);
+        case tape:      return distortAs<tape> (x, levels);
+        case bitCrush:  return distortAs<bitCrush> (x, levels);
+        case softClip:
+        default:        return distortAs<softClip> (x, levels);
+    }
+}
+
+float levelCompensation (int type, float driveGainValue, float bias, float drive) noexcept
+{
+    const auto swing = std::fabs (distort (type, 0.5f * driveGainValue + bias, drive) - distort (type, bias, drive));
+    return swing > 0.0001f ? 0.5f / swing : 1.0f;
+}
+} // namespace skarn::dsp::shape

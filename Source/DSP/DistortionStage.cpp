@@ -1,0 +1,372 @@
+#include "DSP/DistortionStage.h"
+
+#include "DSP/DistortionShapes.h"
+#include "DSP/Params.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace skarn::dsp
+{
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    // 8 Hz one-pole DC blocker: pole at exp(-2 pi 8 / fs).
+    float dcBlockerPole (double rate) noexcept
+    {
+        return (float) std::exp (-16.0 * pi / rate);
+    }
+
+    // A section whose numerator equals its denominator (b0 = 1, b1 = a1,
+    // b2 = a2) returns its input exactly and keeps a zero state at zero.
+    bool isTransparent (const BiquadCoeffs& c) noexcept
+    {
+        return juce::exactlyEqual (c.b0, 1.0) && juce::exactlyEqual (c.b1, c.a1) && juce::exactlyEqual (c.b2, c.a2);
+    }
+
+    bool hasZeroState (const BiquadState& s) noexcept
+    {
+        return juce::exactlyEqual (s.s1, 0.0) && juce::exactlyEqual (s.s2, 0.0);
+    }
+
+    // True when no sample is infinite or NaN. Branch-free and vectorisable:
+    // adding one exponent step to |bits| carries into the sign bit exactly
+    // when the exponent field is all ones.
+    bool allFinite (const float* x, int numSamples) noexcept
+    {
+        std::uint32_t flags = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, x + i, sizeof (bits));
+            flags |= (bits & 0x7fffffffu) + 0x00800000u;
+        }
+        return (flags & 0x80000000u) == 0;
+    }
+
+    // Audio EQ Cookbook shelves with Q 0.6 (alpha = sin w0 / 1.2): a gentle
+    // slope, so the pair reads as a tilt rather than two separate steps.
+    void designToneShelves (double rate, float tone, BiquadCoeffs& low, BiquadCoeffs& high) noexcept
+    {
+        const auto f0 = std::min (0.49 * rate, 700.0);
+        const auto w0 = 2.0 * pi * f0 / rate;
+        const auto cosw = std::cos (w0);
+        const auto alpha = std::sin (w0) / 1.2;
+
+        {
+            const auto A = std::pow (10.0, -9.0 * (double) tone / 40.0);
+            const auto sqA2alpha = 2.0 * std::sqrt (A) * alpha;
+            const auto a0 = (A + 1.0) + (A - 1.0) * cosw + sqA2alpha;
+            low.b0 = A * ((A + 1.0) - (A - 1.0) * cosw + sqA2alpha) / a0;
+            low.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cosw) / a0;
+            low.b2 = A * ((A + 1.0) - (A - 1.0) * cosw - sqA2alpha) / a0;
+            low.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cosw) / a0;
+            low.a2 = ((A + 1.0) + (A - 1.0) * cosw - sqA2alpha) / a0;
+        }
+        {
+            const auto A = std::pow (10.0, 9.0 * (double) tone / 40.0);
+            const auto sqA2alpha = 2.0 * std::sqrt (A) * alpha;
+            const auto a0 = (A + 1.0) - (A - 1.0) * cosw + sqA2alpha;
+            high.b0 = A * ((A + 1.0) + (A - 1.0) * cosw + sqA2alpha) / a0;
+            high.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cosw) / a0;
+            high.b2 = A * ((A + 1.0) + (A - 1.0) * cosw - sqA2alpha) / a0;
+            high.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cosw) / a0;
+            high.a2 = ((A + 1.0) - (A - 1.0) * cosw - sqA2alpha) / a0;
+        }
+    }
+
+    // One TDF-II step in double, as BiquadState::processDouble, on local state.
+    inline double tdf2 (double x, const BiquadCoeffs& c, double& s1, double& s2) noexcept
+    {
+        const auto y = c.b0 * x + s1;
+        s1 = c.b1 * x - c.a1 * y + s2;
+        s2 = c.b2 * x - c.a2 * y;
+        return y;
+    }
+
+    int readIndex (const std::atomic<float>* p, int fallback) noexcept
+    {
+        // Kept far inside int range before rounding; anything outside the
+        // catalogue of curves falls back to the default curve later anyway.
+        const auto v = juce::jlimit (-1000.0f, 1000.0f, readParameter (p, (float) fallback));
+        return (int) std::lround (v);
+    }
+} // namespace
+
+struct DistortionStage::BlockConstants
+{
+    float driveGain, bias, levels, dcCoeff, compensation, mix, dry, outGain;
+};
+
+DistortionStage::DistortionStage()
+    : channels (2)
+{
+    computeDerived();
+    publishDisplay();
+}
+
+void DistortionStage::prepare (double newSampleRate, int numChannels)
+{
+    sampleRate = newSampleRate;
+    channels.assign ((size_t) std::max (0, numChannels), Channel {});
+    toneApplied = staleTone;
+    shelvesTransparent = true;
+}
+
+void DistortionStage::reset() noexcept
+{
+    clearStates();
+}
+
+void DistortionStage::setProcessingRate (double rate) noexcept
+{
+    if (juce::exactlyEqual (rate, sampleRate))
+        return;
+
+    sampleRate = rate;
+    toneApplied = staleTone;
+    clearStates();
+    update (settings);
+}
+
+void DistortionStage::update (const DistortionSettings& s) noexcept
+{
+    settings = s;
+
+    if (! juce::exactlyEqual (settings.tone, toneApplied))
+    {
+        toneApplied = settings.tone;
+        designShelves();
+    }
+
+    computeDerived();
+    publishDisplay();
+}
+
+void DistortionStage::clearStates() noexcept
+{
+    for (auto& c : channels)
+    {
+        c.lowShelfState.reset();
+        c.highShelfState.reset();
+        c.dcX1 = 0.0f;
+        c.dcY1 = 0.0f;
+    }
+}
+
+void DistortionStage::computeDerived() noexcept
+{
+    driveGain = shape::driveGain (settings.drive);
+    compensation = settings.autoGain ? shape::levelCompensation (settings.type, driveGain, settings.bias, settings.drive)
+                                     : 1.0f;
+    outGain = std::pow (10.0f, settings.outDb / 20.0f);
+    dcCoeff = dcBlockerPole (sampleRate);
+}
+
+void DistortionStage::designShelves() noexcept
+{
+    BiquadCoeffs low, high;
+    designToneShelves (sampleRate, settings.tone, low, high);
+
+    for (auto& c : channels)
+    {
+        c.lowShelf = low;
+        c.highShelf = high;
+    }
+
+    shelvesTransparent = isTransparent (low) && isTransparent (high);
+}
+
+void DistortionStage::publishDisplay() noexcept
+{
+    display.write ({ settings.type, settings.drive, settings.bias, settings.mix, driveGain, compensation });
+}
+
+bool DistortionStage::canSkipShelves (float* const* channelData, int count, int numSamples) const noexcept
+{
+    if (! shelvesTransparent)
+        return false;
+
+    // A decaying tail left by an earlier tone setting must still be heard.
+    for (int c = 0; c < count; ++c)
+    {
+        const auto& ch = channels[(size_t) c];
+        if (! hasZeroState (ch.lowShelfState) || ! hasZeroState (ch.highShelfState))
+            return false;
+    }
+
+    // An infinite or NaN sample would poison the running filters' state;
+    // let the full path reproduce that.
+    for (int c = 0; c < count; ++c)
+        if (! allFinite (channelData[c], numSamples))
+            return false;
+
+    return true;
+}
+
+template <int Type, bool Shelves, int N>
+void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept
+{
+    constexpr auto n = (size_t) N;
+    BiquadCoeffs lo[n], hi[n];
+    double l1[n], l2[n], h1[n], h2[n];
+    float x1[n], y1[n];
+
+    for (int c = 0; c < N; ++c)
+    {
+        lo[c] = ch[c].lowShelf;
+        hi[c] = ch[c].highShelf;
+        l1[c] = ch[c].lowShelfState.s1;
+        l2[c] = ch[c].lowShelfState.s2;
+        h1[c] = ch[c].highShelfState.s1;
+        h2[c] = ch[c].highShelfState.s2;
+        x1[c] = ch[c].dcX1;
+        y1[c] = ch[c].dcY1;
+    }
+
+    // Work in short chunks: first the shelves of every channel, then the
+    // curve. The shelf loop makes no library calls, so its double-precision
+    // state stays in registers and the channels' recursions overlap; the
+    // curve loop may call expf, tanhf or powf without spilling the filters.
+    constexpr int chunk = 64;
+    float shelved[n][(size_t) chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int len = std::min (chunk, numSamples - start);
+
+        if constexpr (Shelves)
+        {
+            for (int i = 0; i < len; ++i)
+            {
+                for (int c = 0; c < N; ++c)
+                {
+                    const auto u = (float) tdf2 ((double) io[c][start + i], lo[c], l1[c], l2[c]);
+                    shelved[c][i] = (float) tdf2 ((double) u, hi[c], h1[c], h2[c]);
+                }
+            }
+        }
+
+        for (int i = 0; i < len; ++i)
+        {
+            for (int c = 0; c < N; ++c)
+            {
+                const float x = io[c][start + i];
+                const float v = Shelves ? shelved[c][i] : x;
+
+                const float s = v * k.driveGain + k.bias;
+                const float w = shape::distortAs<Type> (s, k.levels);
+
+                const float d = k.dcCoeff * y1[c] + (w - x1[c]);
+                x1[c] = w;
+                y1[c] = d;
+
+                // The dry part is the input ahead of the tone filters.
+                io[c][start + i] = (x * k.dry + d * k.compensation * k.mix) * k.outGain;
+            }
+        }
+    }
+
+    for (int c = 0; c < N; ++c)
+    {
+        if constexpr (Shelves)
+        {
+            ch[c].lowShelfState.s1 = l1[c];
+            ch[c].lowShelfState.s2 = l2[c];
+            ch[c].highShelfState.s1 = h1[c];
+            ch[c].highShelfState.s2 = h2[c];
+        }
+        ch[c].dcX1 = x1[c];
+        ch[c].dcY1 = y1[c];
+    }
+}
+
+template <bool Shelves, int N>
+void DistortionStage::dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept
+{
+    switch (shape::distortionTypeOrDefault (settings.type))
+    {
+        case shape::hardClip:  run<shape::hardClip, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::tube:      run<shape::tube, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::diode:     run<shape::diode, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::tanhCurve: run<shape::tanhCurve, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::fold:      run<shape::fold, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::sine:      run<shape::sine, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::rectify:   run<shape::rectify, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::tape:      run<shape::tape, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::bitCrush:  run<shape::bitCrush, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::softClip:
+        default:               run<shape::softClip, Shelves, N> (io, ch, numSamples, k); break;
+    }
+}
+
+void DistortionStage::process (float* const* channelData, int numChannels, int numSamples) noexcept
+{
+    const auto count = std::min (numChannels, (int) channels.size());
+    if (! settings.on || count < 1 || numSamples < 1 || channelData == nullptr)
+        return;
+
+    const BlockConstants k { driveGain,
+                             settings.bias,
+                             shape::bitCrushLevels (settings.drive),
+                             dcCoeff,
+                             compensation,
+                             settings.mix,
+                             1.0f - settings.mix,
+                             outGain };
+
+    const auto shelves = ! canSkipShelves (channelData, count, numSamples);
+
+    int c = 0;
+    for (; c + 1 < count; c += 2)
+    {
+        float* const pair[2] = { channelData[c], channelData[c + 1] };
+        if (shelves)
+            dispatch<true, 2> (pair, &channels[(size_t) c], numSamples, k);
+        else
+            dispatch<false, 2> (pair, &channels[(size_t) c], numSamples, k);
+    }
+
+    if (c < count)
+    {
+        float* const single[1] = { channelData[c] };
+        if (shelves)
+            dispatch<true, 1> (single, &channels[(size_t) c], numSamples, k);
+        else
+            dispatch<false, 1> (single, &channels[(size_t) c], numSamples, k);
+    }
+}
+
+//==============================================================================
+void DistortionParameters::bind (const ParameterLookup& lookup, int instance)
+{
+    *this = {};
+    if (! lookup)
+        return;
+
+    on    = lookup (pid::switchId (pid::positionOf (pid::Kind::distortion, instance)));
+    type  = lookup (pid::dist (instance, "type"));
+    drive = lookup (pid::dist (instance, "drive"));
+    bias  = lookup (pid::dist (instance, "bias"));
+    tone  = lookup (pid::dist (instance, "tone"));
+    mix   = lookup (pid::dist (instance, "mix"));
+    out   = lookup (pid::dist (instance, "out"));
+}
+
+DistortionSettings DistortionParameters::read (bool autoGain) const noexcept
+{
+    DistortionSettings s;
+    s.on = readSwitch (on, true);
+    s.type = readIndex (type, 0);
+    s.drive = readPercent (drive, 40.0f);
+    s.bias = readPercent (bias, 0.0f, -1.0f, 1.0f);
+    s.tone = readPercent (tone, 0.0f, -1.0f, 1.0f);
+    s.mix = readPercent (mix, 100.0f);
+    s.outDb = readParameter (out, 0.0f);
+    s.autoGain = autoGain;
+    return s;
+}
+} // namespace skarn::dsp

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "DSP/Biquad.h"
+#include "DSP/ParameterReader.h"
+#include "DSP/SeqLockSnapshot.h"
+
+#include <atomic>
+#include <vector>
+
+namespace skarn::dsp
+{
+struct DistortionSettings
+{
+    bool on = true;
+    int type = 0;          // transfer function 0..9; anything else is the soft clip
+    float drive = 0.4f;    // 0..1, 0 to +34 dB
+    float bias = 0.0f;     // -1..1, added after the drive gain
+    float tone = 0.0f;     // -1..1, tilt of the pre-emphasis
+    float mix = 1.0f;      // 0..1, share of the processed signal
+    float outDb = 0.0f;
+    bool autoGain = true;
+};
+
+/** The main waveshaper: a tilt pre-emphasis (two shelves pivoting at 700 Hz),
+    drive gain, bias, one of ten transfer functions, an 8 Hz DC blocker, level
+    compensation, dry/wet mix and output gain.
+
+    Threads: prepare and reset outside the audio callback; update,
+    setProcessingRate and process on the audio thread; displayState (and the
+    transfer curve built from it) on any other thread at any time, without the
+    audio thread ever waiting for it. */
+class DistortionStage
+{
+public:
+    struct Channel
+    {
+        BiquadCoeffs lowShelf;        // pass-through until designed
+        BiquadState lowShelfState;
+        BiquadCoeffs highShelf;
+        BiquadState highShelfState;
+        float dcX1 = 0.0f;            // previous transfer-function output
+        float dcY1 = 0.0f;            // previous DC-blocker output
+    };
+
+    /** What the transfer curve needs, published by every update as one record. */
+    struct DisplayState
+    {
+        int type = 0;
+        float drive = 0.4f;
+        float bias = 0.0f;
+        float mix = 1.0f;
+        float driveGain = 1.0f;
+        float compensation = 1.0f;
+    };
+
+    DistortionStage();
+
+    /** Host rate; replaces the channels and clears every state. */
+    void prepare (double newSampleRate, int numChannels);
+
+    /** Clears filter and DC states; the designs stay. */
+    void reset() noexcept;
+
+    /** Host rate times the oversampling factor. A different rate clears every
+        state and redesigns the shelves. */
+    void setProcessingRate (double rate) noexcept;
+
+    /** New settings; called once per block. Never touches filter states. */
+    void update (const DistortionSettings& s) noexcept;
+
+    /** In place, on the first min(numChannels, prepared channels) channels. */
+    void process (float* const* channelData, int numChannels, int numSamples) noexcept;
+
+    /** The latest published display record. Any thread. */
+    DisplayState displayState() const noexcept { return display.read(); }
+
+    // Read-only views for the owner and for tests; audio-thread data.
+    const DistortionSettings& getSettings() const noexcept { return settings; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getNumChannels() const noexcept { return (int) channels.size(); }
+    const Channel& getChannel (int index) const noexcept { return channels[(size_t) index]; }
+    float getDriveGain() const noexcept { return driveGain; }
+    float getCompensation() const noexcept { return compensation; }
+    float getOutGain() const noexcept { return outGain; }
+    float getDcCoeff() const noexcept { return dcCoeff; }
+    float getToneApplied() const noexcept { return toneApplied; }
+
+private:
+    static constexpr float staleTone = -999.0f;
+
+    double sampleRate = 44100.0;
+    std::vector<Channel> channels;
+    DistortionSettings settings;
+    float driveGain = 1.0f;
+    float compensation = 1.0f;
+    float outGain = 1.0f;
+    float dcCoeff = 0.0f;
+    float toneApplied = staleTone;
+
+    // True while both shelf designs pass their input through unchanged
+    // (tone 0 or never designed): with zero state they can then be skipped
+    // without altering a single output value.
+    bool shelvesTransparent = true;
+
+    SeqLockSnapshot<DisplayState> display;
+
+    struct BlockConstants;
+
+    void clearStates() noexcept;
+    void computeDerived() noexcept;
+    void designShelves() noexcept;
+    void publishDisplay() noexcept;
+    bool canSkipShelves (float* const* channelData, int count, int numSamples) const noexcept;
+
+    template <bool Shelves, int N>
+    void dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;
+
+    template <int Type, bool Shelves, int N>
+    static void run (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;
+};
+
+/** Binds one distortion instance's parameters once, then turns them into
+    settings every block. Missing or non-finite values take the defaults. */
+struct DistortionParameters
+{
+    std::atomic<float>* on = nullptr;
+    std::atomic<float>* type = nullptr;
+    std::atomic<float>* drive = nullptr;
+    std::atomic<float>* bias = nullptr;
+    std::atomic<float>* tone = nullptr;
+    std::atomic<float>* mix = nullptr;
+    std::atomic<float>* out = nullptr;
+
+    /** instance 1..8 */
+    void bind (const ParameterLookup& lookup, int instance);
+
+    /** autoGain is the processor's global flag, passed through into the settings. */
+    DistortionSettings read (bool autoGain) const noexcept;
+};
+} // namespace skarn::dsp

@@ -1,0 +1,197 @@
+#include "DSP/WaveShaperStage.h"
+
+#include "DSP/Params.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace skarn::dsp
+{
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    int readIndex (const std::atomic<float>* p, int fallback) noexcept
+    {
+        // Kept far inside int range before rounding; unknown types fall back
+        // to the default function later anyway.
+        const auto v = juce::jlimit (-1000.0f, 1000.0f, readParameter (p, (float) fallback));
+        return (int) std::lround (v);
+    }
+} // namespace
+
+struct WaveShaperStage::BlockConstants
+{
+    shape::ReshapeCoeffs coeffs;
+    float shift, dcOffset, dcCoeff, mix, dry, outGain;
+};
+
+WaveShaperStage::WaveShaperStage()
+    : channels (2)
+{
+    computeDerived();
+    publishDisplay();
+}
+
+void WaveShaperStage::prepare (double newSampleRate, int numChannels)
+{
+    sampleRate = newSampleRate;
+    channels.assign ((size_t) std::max (0, numChannels), Channel {});
+}
+
+void WaveShaperStage::reset() noexcept
+{
+    clearStates();
+}
+
+void WaveShaperStage::setProcessingRate (double rate) noexcept
+{
+    if (juce::exactlyEqual (rate, sampleRate))
+        return;
+
+    sampleRate = rate;
+    clearStates();
+    computeDerived();
+    publishDisplay();
+}
+
+void WaveShaperStage::update (const WaveShaperSettings& s) noexcept
+{
+    on = s.on;
+    type = s.type;
+    amount = s.amount;
+    harmonics = s.harmonics;
+    symmetry = s.symmetry;
+    mix = s.mix;
+    outDb = s.outDb;
+
+    computeDerived();
+    publishDisplay();
+}
+
+void WaveShaperStage::clearStates() noexcept
+{
+    for (auto& c : channels)
+        c = Channel {};
+}
+
+void WaveShaperStage::computeDerived() noexcept
+{
+    outGain = std::pow (10.0f, outDb / 20.0f);
+    dcCoeff = (float) std::exp (-16.0 * pi / sampleRate);   // 8 Hz DC blocker
+    coeffs = shape::makeReshapeCoeffs (amount, harmonics);
+
+    // The function's output at silence: subtracting it keeps a silent input
+    // silent whatever the symmetry, instead of leaving a step for the DC
+    // blocker to drain.
+    dcOffset = shape::reshape (type, 0.6f * symmetry, coeffs);
+}
+
+void WaveShaperStage::publishDisplay() noexcept
+{
+    display.write ({ type, amount, harmonics, symmetry, mix, dcOffset });
+}
+
+template <int Type, int N>
+void WaveShaperStage::run (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept
+{
+    constexpr auto n = (size_t) N;
+    float x1[n], y1[n];
+    for (int c = 0; c < N; ++c)
+    {
+        x1[c] = ch[c].dcX1;
+        y1[c] = ch[c].dcY1;
+    }
+
+    // The channels are interleaved in one loop: their DC blockers are
+    // independent recursions the CPU can overlap.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int c = 0; c < N; ++c)
+        {
+            const float x = io[c][i];
+            const float s = shape::reshapeAs<Type> (x + k.shift, k.coeffs) - k.dcOffset;
+
+            const float d = k.dcCoeff * y1[c] + (s - x1[c]);
+            x1[c] = s;
+            y1[c] = d;
+
+            // Unlike the distortion, the output gain scales the dry part too.
+            io[c][i] = (x * k.dry + d * k.mix) * k.outGain;
+        }
+    }
+
+    for (int c = 0; c < N; ++c)
+    {
+        ch[c].dcX1 = x1[c];
+        ch[c].dcY1 = y1[c];
+    }
+}
+
+template <int N>
+void WaveShaperStage::dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept
+{
+    switch (shape::shaperTypeOrDefault (type))
+    {
+        case shape::chebyshevShape: run<shape::chebyshevShape, N> (io, ch, numSamples, k); break;
+        case shape::waveFold:       run<shape::waveFold, N> (io, ch, numSamples, k); break;
+        case shape::wrap:           run<shape::wrap, N> (io, ch, numSamples, k); break;
+        case shape::quantize:       run<shape::quantize, N> (io, ch, numSamples, k); break;
+        case shape::asymmetric:     run<shape::asymmetric, N> (io, ch, numSamples, k); break;
+        case shape::screech:        run<shape::screech, N> (io, ch, numSamples, k); break;
+        case shape::sineFold:
+        default:                    run<shape::sineFold, N> (io, ch, numSamples, k); break;
+    }
+}
+
+void WaveShaperStage::process (float* const* channelData, int numChannels, int numSamples) noexcept
+{
+    const auto count = std::min (numChannels, (int) channels.size());
+    if (! on || count < 1 || numSamples < 1 || channelData == nullptr)
+        return;
+
+    const BlockConstants k { coeffs, 0.6f * symmetry, dcOffset, dcCoeff, mix, 1.0f - mix, outGain };
+
+    int c = 0;
+    for (; c + 1 < count; c += 2)
+    {
+        float* const pair[2] = { channelData[c], channelData[c + 1] };
+        dispatch<2> (pair, &channels[(size_t) c], numSamples, k);
+    }
+
+    if (c < count)
+    {
+        float* const single[1] = { channelData[c] };
+        dispatch<1> (single, &channels[(size_t) c], numSamples, k);
+    }
+}
+
+//==============================================================================
+void WaveShaperParameters::bind (const ParameterLookup& lookup, int instance)
+{
+    *this = {};
+    if (! lookup)
+        return;
+
+    on        = lookup (pid::switchId (pid::positionOf (pid::Kind::shaper, instance)));
+    type      = lookup (pid::shaper (instance, "type"));
+    amount    = lookup (pid::shaper (instance, "amount"));
+    harmonics = lookup (pid::shaper (instance, "harmonics"));
+    symmetry  = lookup (pid::shaper (instance, "symmetry"));
+    mix       = lookup (pid::shaper (instance, "mix"));
+    out       = lookup (pid::shaper (instance, "out"));
+}
+
+WaveShaperSettings WaveShaperParameters::read() const noexcept
+{
+    WaveShaperSettings s;
+    s.on = readSwitch (on, true);
+    s.type = readIndex (type, 0);
+    s.amount = readPercent (amount, 25.0f);
+    s.harmonics = readPercent (harmonics, 50.0f);
+    s.symmetry = readPercent (symmetry, 0.0f, -1.0f, 1.0f);
+    s.mix = readPercent (mix, 100.0f);
+    s.outDb = readParameter (out, 0.0f);
+    return s;
+}
+} // namespace skarn::dsp
