@@ -2,6 +2,7 @@
 # `make test` builds everything and runs every test.
 
 BUILD_DIR ?= build
+TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
@@ -15,7 +16,7 @@ endif
 
 STANDALONE := $(BUILD_DIR)/Morkhaal_artefacts/Release/Standalone/Morkhaal
 
-.PHONY: all bootstrap configure build run test bench clean
+.PHONY: all bootstrap configure build run test tsan-test bench clean
 
 all: build
 
@@ -36,11 +37,19 @@ run: build
 		exec $(STANDALONE); \
 	fi
 
-test: build
+# The engine and its tests built again with ThreadSanitizer: display reads,
+# state and chain changes race against the audio thread in some of them.
+tsan-test: bootstrap
+	@cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORKHAAL_SANITIZE_THREAD=ON $(CMAKE_FLAGS)
+	@cmake --build $(TSAN_DIR) --target morkhaal_tests --parallel $(JOBS)
+	@cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+		ctest --output-on-failure --parallel $(JOBS) --exclude-regex Lv2Bundle
+
+test: build tsan-test
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
 bench: build
 	@$(BUILD_DIR)/bin/morkhaal_bench
 
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(TSAN_DIR)

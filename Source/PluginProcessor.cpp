@@ -74,6 +74,8 @@ void MorkhaalAudioProcessor::bindParameters()
         globals.reverbDecay[(size_t) r] = raw (skarn::pid::reverb (r + 1, "decay"));
         globals.reverbPredelay[(size_t) r] = raw (skarn::pid::reverb (r + 1, "predelay"));
     }
+
+    bindStageParameters();
 }
 
 //==============================================================================
@@ -148,6 +150,9 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
         oversamplers[slot] = std::move (os);
     }
 
+    prepareStages (sampleRate, numChannels, currentBlockSize);
+    analyser.prepare (sampleRate);
+
     if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != currentBlockSize)
         dryBuffer.setSize (numChannels, currentBlockSize);
     dryBuffer.clear();
@@ -163,6 +168,7 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
 
 void MorkhaalAudioProcessor::releaseResources()
 {
+    resetStages();
     for (auto& os : oversamplers)
         if (os != nullptr)
             os->reset();
@@ -254,7 +260,7 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
 
     outputPeak = juce::jmax (outputPeak, peakLevelDb (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), n));
 
-    // The analyser is fed with the mean of the output channels.
+    analyser.push (buffer.getArrayOfReadPointers(), numChannels, n);
 }
 
 void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
@@ -273,21 +279,6 @@ void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
     const auto latency = index == 0 ? 0 : juce::roundToInt (oversamplers[(size_t) index - 1]->getLatencyInSamples());
     pendingLatency.store (latency);
     triggerAsyncUpdate();
-}
-
-void MorkhaalAudioProcessor::applyProcessingRate (double) noexcept
-{
-    // Order: EQ 1-8, distortion 1-8, shaper 1-4, reverb 1-2, phaser 1-2,
-    // flanger 1-2, filter 1-2, clip 1-4. Each stage recomputes its filters for
-    // the new rate.
-}
-
-void MorkhaalAudioProcessor::applyStageSettings() noexcept
-{
-    // Every stage refreshes its settings each block, in the chain or not, so a
-    // stage put into the chain later starts with current settings.
-    // Order: EQ 1-8, distortion 1-8, shaper 1-4, reverb 1-2, phaser 1-2,
-    // flanger 1-2, clip 1-4, filter 1-2.
 }
 
 void MorkhaalAudioProcessor::updateRampTargets() noexcept

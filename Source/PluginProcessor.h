@@ -4,10 +4,21 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "ChainOrder.h"
+#include "DSP/Analyser.h"
+#include "DSP/ClipStage.h"
+#include "DSP/DistortionStage.h"
+#include "DSP/EqParameters.h"
+#include "DSP/FilterStage.h"
+#include "DSP/FlangerStage.h"
+#include "DSP/ParametricEQ.h"
+#include "DSP/PhaserStage.h"
+#include "DSP/ReverbStage.h"
+#include "DSP/WaveShaperStage.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 /** The plug-in's audio engine: parameters, the stage pool, the chain and the
     fixed signal path around it (input gain, dry copy, optional oversampling,
@@ -73,6 +84,20 @@ public:
     /** Processes one chain entry in place at the current processing rate. */
     void runStage (int stage, float* const* channels, int numChannels, int numSamples) noexcept;
 
+    /** The transfer curve of a distortion, shaper or clip stage (any other
+        position reads as a straight line). Message thread. */
+    void readTransferCurve (int stage, std::vector<float>& out) const;
+
+    // Stage pool and analyser. Their display reads are safe from the message
+    // thread while audio runs; everything else belongs to the audio thread.
+    const skarn::dsp::ParametricEQ& getEq (int index) const noexcept { return eqs[(size_t) index]; }
+    const skarn::dsp::DistortionStage& getDistortion (int index) const noexcept { return distortions[(size_t) index]; }
+    const skarn::dsp::WaveShaperStage& getShaper (int index) const noexcept { return shapers[(size_t) index]; }
+    const skarn::dsp::ClipStage& getClip (int index) const noexcept { return clips[(size_t) index]; }
+    const skarn::dsp::FilterStage& getFilter (int index) const noexcept { return filters[(size_t) index]; }
+    const skarn::dsp::ReverbStage& getReverb (int index) const noexcept { return reverbs[(size_t) index]; }
+    skarn::dsp::Analyser& getAnalyser() noexcept { return analyser; }
+
     //==============================================================================
     // Oversampling: index 0 = off, 1 = 2x, 2 = 4x, 3 = 8x.
     static int oversamplingFactor (int index) noexcept { return 1 << juce::jlimit (0, 3, index); }
@@ -108,6 +133,9 @@ public:
 
 private:
     void bindParameters();
+    void bindStageParameters();
+    void prepareStages (double sampleRate, int numChannels, int maximumBlockSize);
+    void resetStages() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels, float& outputPeak, bool& anyClipped) noexcept;
     void applyOversamplingChoice() noexcept;
     void applyProcessingRate (double rate) noexcept;
@@ -131,6 +159,25 @@ private:
         std::array<std::atomic<float>*, 2> reverbPredelay {};
     } globals;
 
+    std::array<skarn::dsp::ParametricEQ, 8> eqs;
+    std::array<skarn::dsp::DistortionStage, 8> distortions;
+    std::array<skarn::dsp::WaveShaperStage, 4> shapers;
+    std::array<skarn::dsp::ClipStage, 4> clips;
+    std::array<skarn::dsp::FilterStage, 2> filters;
+    std::array<skarn::dsp::PhaserStage, 2> phasers;
+    std::array<skarn::dsp::FlangerStage, 2> flangers;
+    std::array<skarn::dsp::ReverbStage, 2> reverbs;
+    skarn::dsp::Analyser analyser;
+
+    std::array<skarn::dsp::EqParameters, 8> eqParameters;
+    std::array<skarn::dsp::DistortionParameters, 8> distortionParameters;
+    std::array<skarn::dsp::WaveShaperParameters, 4> shaperParameters;
+    std::array<skarn::dsp::ClipParameters, 4> clipParameters;
+    std::array<skarn::dsp::FilterParameters, 2> filterParameters;
+    std::array<skarn::dsp::PhaserParameters, 2> phaserParameters;
+    std::array<skarn::dsp::FlangerParameters, 2> flangerParameters;
+    std::array<skarn::dsp::ReverbParameters, 2> reverbParameters;
+
     // Oversamplers for 2x, 4x and 8x; built by prepareToPlay.
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
     int activeOversampling = 2;
@@ -149,6 +196,8 @@ private:
     std::array<skarn::ChainOrder, 4> chainSlots;
     std::atomic<int> publishedSlot { 0 };
     int nextSlot = 1;
+    // Guards chainCopy and orders our writes to the parameter tree's state
+    // against the state functions, which a host may call on any thread.
     juce::CriticalSection chainLock;
     skarn::ChainOrder chainCopy;
 

@@ -34,6 +34,9 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 
 void MorkhaalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // The tree is also written by setChainOrder, possibly on another thread;
+    // chainLock keeps the copy from reading it half-written.
+    const juce::ScopedLock sl (chainLock);
     auto state = parameters.copyState();
 
     state.setProperty (uiModeId, easyMode.load() ? "easy" : "advanced", nullptr);
@@ -62,6 +65,8 @@ void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // The tag may differ in case; the live tree keeps its own type name.
     juce::ValueTree restored (parameters.state.getType());
     restored.copyPropertiesAndChildrenFrom (fromXml, nullptr);
+
+    const juce::ScopedLock sl (chainLock);
     parameters.replaceState (restored);
 
     if (restored.hasProperty (uiModeId))

@@ -32,26 +32,3 @@ void MorkhaalAudioProcessor::resetChainOrder()
 {
     setChainOrder (skarn::chainOrderToText (skarn::defaultChainOrder()));
 }
-
-//==============================================================================
-void MorkhaalAudioProcessor::runStage (int stage, float* const* channels, int numChannels, int numSamples) noexcept
-{
-    juce::ignoreUnused (channels, numChannels, numSamples);
-
-    switch (skarn::pid::kindOf (stage))
-    {
-        // Stage kinds are dispatched here as they are built; until then an
-        // entry passes its audio through untouched.
-        case skarn::pid::Kind::eq:
-        case skarn::pid::Kind::distortion:
-        case skarn::pid::Kind::shaper:
-        case skarn::pid::Kind::reverb:
-        case skarn::pid::Kind::phaser:
-        case skarn::pid::Kind::flanger:
-        case skarn::pid::Kind::filter:
-        case skarn::pid::Kind::clip:
-        case skarn::pid::Kind::none:
-            break;
-    }
-}
-

@@ -9,10 +9,12 @@
 
 namespace
 {
-void processBlock (benchmark::State& state, const char* chain)
+void processBlock (benchmark::State& state, const char* chain, bool reverbsOn = false)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     MorkhaalAudioProcessor p;
+    for (int r = 20; r <= 21 && reverbsOn; ++r)
+        p.parameters.getParameter (skarn::pid::switchId (r))->setValueNotifyingHost (1.0f);
     const auto oversampling = (int) state.range (0);
     const auto blockSize = (int) state.range (1);
 
@@ -41,9 +43,10 @@ void processBlock (benchmark::State& state, const char* chain)
 void defaultChain (benchmark::State& state) { processBlock (state, "0,1,2,3,4,5,6,20"); }
 void allStages (benchmark::State& state)
 {
-    processBlock (state, "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31");
+    // The worst case: every stage of the pool in the chain and switched on.
+    processBlock (state, "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31", true);
 }
 } // namespace
 
 BENCHMARK (defaultChain)->ArgsProduct ({ { 0, 1, 2, 3 }, { 512 } })->ArgNames ({ "os", "block" });
-BENCHMARK (allStages)->ArgsProduct ({ { 0, 3 }, { 64, 512 } })->ArgNames ({ "os", "block" });
+BENCHMARK (allStages)->ArgsProduct ({ { 0, 3 }, { 512 } })->ArgNames ({ "os", "block" });

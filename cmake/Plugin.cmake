@@ -24,7 +24,6 @@ target_compile_definitions(Morkhaal
         JUCE_WEB_BROWSER=1
         JUCE_USE_CURL=1
         JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
         # Debian's setting checks derive the URI from the product name unless
         # it is given here as well.
         JucePlugin_LV2URI="urn:tesselworks:morkhaal")

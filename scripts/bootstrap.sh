@@ -100,6 +100,10 @@ apt-get "${apt_opts[@]}" update -q \
 dsc=$(ls "$deps/src"/juce_*.dsc 2>/dev/null | head -n 1)
 [ -n "$dsc" ] || die "the juce source package was downloaded without its .dsc file"
 rm -rf "$juce_dir.tmp"
-dpkg-source -x "$dsc" "$juce_dir.tmp" >/dev/null || die "dpkg-source could not unpack $dsc"
+# apt has already checked the files against the archive's signed index; the
+# .dsc's own signature needs a keyring the machine may not have, so
+# dpkg-source's complaint about it is kept in the log rather than shown.
+dpkg-source -x "$dsc" "$juce_dir.tmp" >"$deps/dpkg-source.log" 2>&1 \
+    || { cat "$deps/dpkg-source.log" >&2; die "dpkg-source could not unpack $dsc"; }
 mv "$juce_dir.tmp" "$juce_dir"
 echo "bootstrap: JUCE unpacked in $juce_dir"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 
 namespace skarn::dsp
 {
@@ -14,7 +15,11 @@ struct BiquadCoeffs
     /** A section that passes its input unchanged. */
     static constexpr BiquadCoeffs identity() noexcept { return {}; }
 
-    bool isIdentity() const noexcept { return b0 == 1.0 && b1 == 0.0 && b2 == 0.0 && a1 == 0.0 && a2 == 0.0; }
+    bool isIdentity() const noexcept
+    {
+        constexpr std::equal_to<double> same;
+        return same (b0, 1.0) && same (b1, 0.0) && same (b2, 0.0) && same (a1, 0.0) && same (a2, 0.0);
+    }
 
     /** Linear magnitude |H(e^jw)| at w = 2 pi freqHz / sampleRate. */
     double magnitudeAt (double freqHz, double sampleRate) const noexcept

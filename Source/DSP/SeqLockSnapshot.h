@@ -32,12 +32,14 @@ public:
         std::uint64_t words[numWords] {};
         std::memcpy (words, &value, sizeof (T));
 
+        // Release on every word (instead of a standalone fence, which
+        // ThreadSanitizer cannot follow): a reader that sees any new word also
+        // sees the odd sequence number stored before it, and retries.
         const auto seq = sequence.load (std::memory_order_relaxed);
         sequence.store (seq + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_release);
 
         for (size_t i = 0; i < numWords; ++i)
-            data[i].store (words[i], std::memory_order_relaxed);
+            data[i].store (words[i], std::memory_order_release);
 
         sequence.store (seq + 2, std::memory_order_release);
     }
@@ -52,10 +54,10 @@ public:
             if ((before & 1u) != 0)
                 continue;
 
+            // Acquire keeps the second sequence load after the word loads.
             for (size_t i = 0; i < numWords; ++i)
-                words[i] = data[i].load (std::memory_order_relaxed);
+                words[i] = data[i].load (std::memory_order_acquire);
 
-            std::atomic_thread_fence (std::memory_order_acquire);
             if (sequence.load (std::memory_order_relaxed) == before)
                 break;
         }
