@@ -2,6 +2,7 @@
 
 #include "DSP/Params.h"
 #include "ParameterLayout.h"
+#include "PresetManager.h"
 
 #include <cmath>
 
@@ -40,9 +41,12 @@ MorkhaalAudioProcessor::MorkhaalAudioProcessor()
       parameters (*this, nullptr, juce::Identifier ("MORKHAAL"), skarn::createParameterLayout())
 {
     const auto defaultChain = skarn::defaultChainOrder();
-    chainSlots.fill (defaultChain);
+    for (auto& slot : chainSlots)
+        slot.write (defaultChain);
     chainCopy = defaultChain;
+    audioChain = defaultChain;
 
+    skarn::PresetManager::ensureFoldersExist();
     bindParameters();
 }
 
@@ -112,6 +116,12 @@ double MorkhaalAudioProcessor::getTailLengthSeconds() const
         tail = juce::jmax (tail, decay + 0.001 * predelayMs);
     }
     return tail;
+}
+
+void MorkhaalAudioProcessor::checkForUpdate()
+{
+    if (updateCheck.load())
+        updateChecker.start();
 }
 
 juce::AudioProcessorEditor* MorkhaalAudioProcessor::createEditor()
@@ -291,10 +301,10 @@ void MorkhaalAudioProcessor::updateRampTargets() noexcept
 void MorkhaalAudioProcessor::runChain (float* const* channels, int numChannels, int numSamples) noexcept
 {
     const auto slot = juce::jlimit (0, 3, publishedSlot.load (std::memory_order_acquire));
-    const auto& chain = chainSlots[(size_t) slot];
+    chainSlots[(size_t) slot].tryRead (audioChain);
 
-    for (int i = 0; i < chain.count; ++i)
-        runStage (chain.stages[(size_t) i], channels, numChannels, numSamples);
+    for (int i = 0; i < audioChain.count; ++i)
+        runStage (audioChain.stages[(size_t) i], channels, numChannels, numSamples);
 }
 
 void MorkhaalAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept

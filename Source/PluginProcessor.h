@@ -4,6 +4,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "ChainOrder.h"
+#include "DSP/SeqLockSnapshot.h"
+#include "UpdateCheck.h"
 #include "DSP/Analyser.h"
 #include "DSP/ClipStage.h"
 #include "DSP/DistortionStage.h"
@@ -76,9 +78,9 @@ public:
     void resetChainOrder();
 
     /** The chain record the audio thread reads at its next block. */
-    const skarn::ChainOrder& getPublishedChain() const noexcept
+    skarn::ChainOrder getPublishedChain() const noexcept
     {
-        return chainSlots[(size_t) juce::jlimit (0, 3, publishedSlot.load (std::memory_order_acquire))];
+        return chainSlots[(size_t) juce::jlimit (0, 3, publishedSlot.load (std::memory_order_acquire))].read();
     }
 
     /** Processes one chain entry in place at the current processing rate. */
@@ -122,8 +124,22 @@ public:
     std::atomic<bool> updateCheck { true };
     std::atomic<int> selectedStage { 0 };
 
+    /** Held while the parameter tree's state is copied or replaced, so that a
+        host's state calls on another thread never meet a half-written tree. */
+    juce::CriticalSection& getStateLock() const noexcept { return chainLock; }
+
     juce::String getCurrentPresetName() const;
     void setCurrentPresetName (const juce::String& name);
+
+    /** The host rate of the last preparation (44100 before the first). */
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+
+    //==============================================================================
+    // Update check: started when an editor opens, if the user allows it; the
+    // newer version it found, or empty. Message thread.
+    void checkForUpdate();
+    juce::String getLatestVersion() const { return updateChecker.getLatestVersion(); }
+    skarn::UpdateChecker& getUpdateChecker() noexcept { return updateChecker; }
 
     /** Raw value pointer of a parameter, in layout order; null if missing. */
     std::atomic<float>* boundParameter (int layoutIndex) const noexcept
@@ -191,18 +207,26 @@ private:
 
     std::atomic<int> pendingLatency { -1 };
 
-    // Chain hand-over: the audio thread reads chainSlots[publishedSlot]; a
-    // slot is rewritten only after three further publications.
-    std::array<skarn::ChainOrder, 4> chainSlots;
+    // Chain hand-over: the audio thread copies chainSlots[publishedSlot] at the
+    // start of each block. A slot is rewritten only after three further
+    // publications; should a burst of changes come round to the slot while it
+    // is being copied, the copy fails its version check and the audio thread
+    // keeps running the chain of its previous block, never a torn one.
+    std::array<skarn::dsp::SeqLockSnapshot<skarn::ChainOrder>, 4> chainSlots;
+    skarn::ChainOrder audioChain; // the audio thread's own copy
     std::atomic<int> publishedSlot { 0 };
     int nextSlot = 1;
     // Guards chainCopy and orders our writes to the parameter tree's state
     // against the state functions, which a host may call on any thread.
-    juce::CriticalSection chainLock;
+    mutable juce::CriticalSection chainLock;
     skarn::ChainOrder chainCopy;
 
     juce::CriticalSection presetNameLock;
     juce::String currentPresetName { "Init" };
+
+    // Last member, so that it is destroyed first: its destructor cancels a
+    // running check before anything else of the processor goes away.
+    skarn::UpdateChecker updateChecker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorkhaalAudioProcessor)
 };

@@ -15,7 +15,7 @@ void MorkhaalAudioProcessor::setChainOrder (const juce::String& text)
     // The audio thread never takes this lock.
     const juce::ScopedLock sl (chainLock);
     chainCopy = chain;
-    chainSlots[(size_t) nextSlot] = chain;
+    chainSlots[(size_t) nextSlot].write (chain);
     publishedSlot.store (nextSlot, std::memory_order_release);
     nextSlot = (nextSlot + 1) % (int) chainSlots.size();
 

@@ -44,7 +44,26 @@ public:
         sequence.store (seq + 2, std::memory_order_release);
     }
 
-    /** Any thread. */
+    /** One attempt, never waiting: false when a write was in progress, in
+        which case `out` is left as it was. For the audio thread. */
+    bool tryRead (T& out) const noexcept
+    {
+        std::uint64_t words[numWords] {};
+        const auto before = sequence.load (std::memory_order_acquire);
+        if ((before & 1u) != 0)
+            return false;
+
+        for (size_t i = 0; i < numWords; ++i)
+            words[i] = data[i].load (std::memory_order_acquire);
+
+        if (sequence.load (std::memory_order_relaxed) != before)
+            return false;
+
+        std::memcpy (&out, words, sizeof (T));
+        return true;
+    }
+
+    /** Any thread but the audio thread: retries while a write is in progress. */
     T read() const noexcept
     {
         std::uint64_t words[numWords] {};
