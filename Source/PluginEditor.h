@@ -1,10 +1,15 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "PluginProcessor.h"
 
-/** The plug-in's window. */
+#include <memory>
+#include <vector>
+
+/** The plug-in's window: a web view showing the page compiled into the
+    program, one relay per parameter and the page's native functions. */
 class MorkhaalAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -15,9 +20,29 @@ public:
     ~MorkhaalAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // For tests: what the page is wired to.
+    const auto& getSliderRelays() const noexcept { return sliderRelays; }
+    const auto& getComboRelays() const noexcept { return comboRelays; }
+    const auto& getToggleRelays() const noexcept { return toggleRelays; }
+    size_t getNumAttachments() const noexcept { return sliderAttachments.size() + comboAttachments.size() + toggleAttachments.size(); }
+    juce::WebBrowserComponent& getWebView() noexcept { return webView; }
 
 private:
     MorkhaalAudioProcessor& processor;
+
+    // Declaration order is destruction order reversed: the web view goes
+    // first, then the attachments, then the relays they point at.
+    std::vector<std::unique_ptr<juce::WebSliderRelay>> sliderRelays;
+    std::vector<std::unique_ptr<juce::WebComboBoxRelay>> comboRelays;
+    std::vector<std::unique_ptr<juce::WebToggleButtonRelay>> toggleRelays;
+
+    std::vector<std::unique_ptr<juce::WebSliderParameterAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<juce::WebComboBoxParameterAttachment>> comboAttachments;
+    std::vector<std::unique_ptr<juce::WebToggleButtonParameterAttachment>> toggleAttachments;
+
+    juce::WebBrowserComponent webView;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorkhaalAudioProcessorEditor)
 };

@@ -28,8 +28,18 @@ target_compile_definitions(Morkhaal
         # it is given here as well.
         JucePlugin_LV2URI="urn:tesselworks:morkhaal")
 
+include("${CMAKE_CURRENT_LIST_DIR}/WebResources.cmake")
+
 target_sources(Morkhaal PRIVATE
-    "${CMAKE_SOURCE_DIR}/Source/PluginEditor.cpp")
+    "${CMAKE_SOURCE_DIR}/Source/PluginEditor.cpp"
+    "${CMAKE_SOURCE_DIR}/Source/HostKeyboardFocus.cpp"
+    "${CMAKE_SOURCE_DIR}/Source/NativeFunctions.cpp"
+    "${CMAKE_SOURCE_DIR}/Source/ResourceProvider.cpp")
+
+# Only the provider sees the development folder, so switching the route on
+# or off recompiles one file rather than the whole of JUCE.
+set_source_files_properties("${CMAKE_SOURCE_DIR}/Source/ResourceProvider.cpp" PROPERTIES
+    COMPILE_DEFINITIONS "MORKHAAL_WEBUI_DEV_ROOT=\"${MORKHAAL_WEBUI_DEV_ROOT}\"")
 
 target_include_directories(Morkhaal PRIVATE "${CMAKE_SOURCE_DIR}/Source")
 
@@ -39,6 +49,7 @@ target_link_libraries(Morkhaal
         juce::juce_dsp
         juce::juce_gui_extra
         PkgConfig::MORKHAAL_SYSTEM_LIBS
+        morkhaal_webui
         # Usage requirements of the engine would point back at this target's
         # own settings; linking is all it needs.
         $<LINK_ONLY:morkhaal_engine>

@@ -1,0 +1,278 @@
+// The editor end to end, in the real web view: the page loads from the
+// resource table, a parameter moved on the page reaches the processor, one
+// changed natively reaches the page, and a reopened editor loads the page
+// again. The web view needs an X display, so the test runs this same program
+// once more under a private Xvfb (xvfb-run) and skips when there is none.
+#include "PluginEditor.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace morkhaal::test;
+
+extern "C" int juce_gtkWebkitMain (int argc, const char* const* argv);
+
+namespace
+{
+constexpr const char* childVariable = "MORKHAAL_EDITOR_TEST_CHILD";
+
+// The web view runs the web engine in a child process. A plug-in binary is
+// loaded into it as a library, which an executable such as this one cannot
+// be; a standalone application is started again with a marker argument
+// instead. The page test therefore poses as a standalone application, and
+// this program answers that marker by becoming the web engine's process.
+juce::StringArray ownArguments()
+{
+    juce::MemoryBlock raw;
+    juce::File ("/proc/self/cmdline").loadFileAsData (raw);
+    juce::StringArray args;
+    const auto* text = static_cast<const char*> (raw.getData());
+    for (size_t start = 0, i = 0; i < raw.getSize(); ++i)
+    {
+        if (text[i] == 0)
+        {
+            args.add (juce::String::fromUTF8 (text + start, (int) (i - start)));
+            start = i + 1;
+        }
+    }
+    return args;
+}
+
+class WebEngineChild : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const auto args = ownArguments();
+        if (args.size() < 2 || args[1] != "--juce-gtkwebkitfork-child")
+            return;
+
+        std::vector<std::string> storage;
+        for (const auto& a : args)
+            storage.push_back (a.toStdString());
+        std::vector<const char*> argv;
+        for (const auto& a : storage)
+            argv.push_back (a.c_str());
+        std::_Exit (juce_gtkWebkitMain ((int) argv.size(), argv.data()));
+    }
+};
+
+[[maybe_unused]] auto* const webEngineChild = ::testing::AddGlobalTestEnvironment (new WebEngineChild);
+
+juce::JUCEApplicationBase* noApplication() { return nullptr; }
+
+bool isChild()
+{
+    return std::getenv (childVariable) != nullptr;
+}
+
+juce::File findOnPath (const juce::String& program)
+{
+    for (const auto& dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+    {
+        const auto candidate = juce::File::isAbsolutePath (dir) ? juce::File (dir).getChildFile (program) : juce::File();
+        if (candidate.existsAsFile())
+            return candidate;
+    }
+    return {};
+}
+
+/** Runs a list of steps on the message thread, each retried every 50 ms until
+    it reports done, under one overall limit that only guards against a hang. */
+class Script : private juce::Timer
+{
+public:
+    using Step = std::function<bool()>;
+
+    Script (std::vector<std::pair<juce::String, Step>> stepsIn) : steps (std::move (stepsIn)) {}
+
+    /** Returns the name of the step that never finished, or empty. */
+    juce::String run()
+    {
+        started = juce::Time::getMillisecondCounter();
+        startTimer (50);
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        return failedStep;
+    }
+
+private:
+    void timerCallback() override
+    {
+        if (index >= steps.size())
+            return finish ({});
+
+        if (juce::Time::getMillisecondCounter() - started > 120000)
+            return finish (steps[index].first);
+
+        if (steps[index].second())
+            ++index;
+    }
+
+    void finish (const juce::String& failed)
+    {
+        stopTimer();
+        failedStep = failed;
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    }
+
+    std::vector<std::pair<juce::String, Step>> steps;
+    size_t index = 0;
+    juce::uint32 started = 0;
+    juce::String failedStep;
+};
+
+/** Evaluates a script in the page and keeps its latest answer as text. */
+class PageQuery
+{
+public:
+    explicit PageQuery (std::function<MorkhaalAudioProcessorEditor*()> editorIn) : editor (std::move (editorIn)) {}
+
+    /** Sends the script unless an answer is still outstanding; true once an
+        answer equal to `expected` has arrived. */
+    bool answers (const juce::String& script, const juce::String& expected)
+    {
+        if (latest == expected && lastScript == script)
+            return true;
+
+        if (! pending)
+        {
+            pending = true;
+            lastScript = script;
+            editor()->getWebView().evaluateJavascript (script, [this, script, sentIn = generation] (juce::WebBrowserComponent::EvaluationResult r)
+            {
+                if (sentIn != generation)
+                    return;
+                pending = false;
+                latest = r.getResult() != nullptr ? r.getResult()->toString() : juce::String ("<error>");
+                lastScript = script;
+            });
+        }
+
+        return false;
+    }
+
+    /** Forgets answers and outstanding queries, for a new page. */
+    void reset()
+    {
+        ++generation;
+        pending = false;
+        latest = {};
+        lastScript = {};
+    }
+
+private:
+    std::function<MorkhaalAudioProcessorEditor*()> editor;
+    int generation = 0;
+    bool pending = false;
+    juce::String latest, lastScript;
+};
+} // namespace
+
+TEST (Editor, PageRunsInTheWebViewUnderXvfb)
+{
+    if (isChild())
+        GTEST_SKIP() << "the page test itself runs in this process";
+
+   #if defined (__SANITIZE_THREAD__)
+    // The web engine runs inside this program, uninstrumented, and trips the
+    // race detector with its own lock-free code; the regular build runs this.
+    GTEST_SKIP() << "not under ThreadSanitizer";
+   #endif
+
+    const auto xvfbRun = findOnPath ("xvfb-run");
+    if (xvfbRun == juce::File())
+        GTEST_SKIP() << "xvfb-run is not installed";
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::ChildProcess child;
+    // The outer time limit only keeps a wedged web engine from hanging the run.
+    ASSERT_TRUE (child.start (juce::StringArray { "timeout", "600", "env", juce::String (childVariable) + "=1",
+                                                  xvfbRun.getFullPathName(), "-a", "-s", "-screen 0 1600x1200x24",
+                                                  self.getFullPathName(), "--gtest_filter=EditorPage.*" },
+                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+
+    const auto output = child.readAllProcessOutput();
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+}
+
+TEST (EditorPage, FollowsTheProcessorBothWaysAndReloads)
+{
+    if (! isChild())
+        GTEST_SKIP() << "runs only under the Xvfb started by Editor.PageRunsInTheWebViewUnderXvfb";
+
+    const auto previousFactory = juce::JUCEApplicationBase::createInstance;
+    juce::JUCEApplicationBase::createInstance = noApplication;
+
+    MorkhaalAudioProcessor p;
+    p.uiScale = 75;
+    std::unique_ptr<MorkhaalAudioProcessorEditor> editor;
+    PageQuery page ([&] { return editor.get(); });
+
+    auto open = [&]
+    {
+        editor.reset (dynamic_cast<MorkhaalAudioProcessorEditor*> (p.createEditor()));
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        page.reset();
+        return true;
+    };
+
+    const juce::String loaded = "document.getElementById('version') ? document.getElementById('version').textContent : ''";
+    const juce::String importBridge = "(window.__juceModule ? 'yes' : (import('./juce/index.js').then(m => { window.__juceModule = m; }), 'no'))";
+    const juce::String pageCeiling = "String(window.__juceModule.getSliderState('ceiling').getScaledValue())";
+    auto* ceiling = p.parameters.getParameter ("ceiling");
+
+    Script script ({
+        { "open", open },
+        { "sizes", [&]
+          {
+              EXPECT_EQ (editor->getWidth(), 930);
+              EXPECT_EQ (editor->getHeight(), 675);
+              EXPECT_EQ (editor->getSliderRelays().size(), 348u);
+              EXPECT_EQ (editor->getComboRelays().size(), 83u);
+              EXPECT_EQ (editor->getToggleRelays().size(), 97u);
+              EXPECT_EQ (editor->getNumAttachments(), 528u);
+
+              // The host asks for more than the limit; the height follows the width.
+              editor->setBoundsConstrained ({ 0, 0, 3000, 900 });
+              EXPECT_EQ (editor->getWidth(), 2480);
+              EXPECT_EQ (editor->getHeight(), 1800);
+              editor->setSize (1240, 900);
+              return true;
+          } },
+        { "page loaded with its settings", [&] { return page.answers (loaded, "v0.1.9"); } },
+        { "bridge module", [&] { return page.answers (importBridge, "yes"); } },
+        { "page moves a parameter", [&]
+          {
+              page.answers ("(window.__juceModule.getSliderState('ceiling').setNormalisedValue(0.25), 'sent')", "sent");
+              return std::abs (ceiling->getValue() - 0.25f) < 1.0e-4f;
+          } },
+        { "native change reaches the page", [&]
+          {
+              if (std::abs (ceiling->getValue() - ceiling->convertTo0to1 (-3.0f)) > 1.0e-6f)
+                  setParam (p, "ceiling", -3.0f);
+              return page.answers (pageCeiling, "-3");
+          } },
+        { "page resizes the editor", [&]
+          {
+              page.answers ("(window.__juceModule.getNativeFunction('setUIScale')(120), 'asked')", "asked");
+              return editor->getWidth() == 1488 && editor->getHeight() == 1080;
+          } },
+        { "close and reopen", [&] { editor.reset(); return open(); } },
+        { "page loaded again", [&] { return page.answers (loaded, "v0.1.9"); } },
+        { "bridge module again", [&] { return page.answers (importBridge, "yes"); } },
+        { "reopened page has the value", [&] { return page.answers (pageCeiling, "-3"); } },
+        { "close", [&] { editor.reset(); return true; } },
+    });
+
+    EXPECT_EQ (script.run(), "") << "this step never finished";
+    EXPECT_EQ (p.uiScale.load(), 120);
+    editor.reset();
+    juce::JUCEApplicationBase::createInstance = previousFactory;
+}
