@@ -1,0 +1,48 @@
+// Debian's Chromium, driven headless. The browser's profile, cache and home
+// all live in a fresh temporary folder, never the user's own.
+
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const CHROMIUM = process.env.MORKHAAL_CHROMIUM ?? '/usr/bin/chromium';
+
+export async function launchBrowser() {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'morkhaal-chromium-'));
+    const browser = await chromium.launch({
+        executablePath: CHROMIUM,
+        headless: true,
+        chromiumSandbox: false,
+        args: [
+            '--no-sandbox',
+            '--disable-gpu',
+            '--disable-quic',
+            '--no-first-run',
+            '--disable-background-networking',
+            '--disable-component-update',
+            '--disable-sync',
+        ],
+        env: { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, 'config'), XDG_CACHE_HOME: path.join(home, 'cache') },
+    });
+    return {
+        browser,
+        close: async () => {
+            await browser.close();
+            fs.rmSync(home, { recursive: true, force: true });
+        },
+    };
+}
+
+/** A page at the given viewport that records every console error and uncaught exception. */
+export async function openPage(browser, { width = 1240, height = 900, init } = {}) {
+    const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 1 });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('console', (m) => {
+        if (m.type() === 'error') errors.push(m.text());
+    });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    if (init) await page.addInitScript(init.script, init.arg);
+    return { page, errors, close: () => context.close() };
+}
