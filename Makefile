@@ -16,7 +16,7 @@ endif
 
 STANDALONE := $(BUILD_DIR)/Morkhaal_artefacts/Release/Standalone/Morkhaal
 
-.PHONY: all bootstrap configure build run test tsan-test bench clean
+.PHONY: all bootstrap configure build run test tsan-test web-test bench clean
 
 all: build
 
@@ -45,11 +45,25 @@ tsan-test: bootstrap
 	@cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 		ctest --output-on-failure --parallel $(JOBS) --exclude-regex Lv2Bundle
 
-test: build tsan-test
+# The editor page: its pure functions under Node and the page itself in
+# Debian's Chromium, checked against the parameter layout the build writes.
+WEB_OUT := $(abspath $(BUILD_DIR))/web
+
+web-test: build
+	@mkdir -p $(WEB_OUT)
+	@$(BUILD_DIR)/bin/morkhaal_layout_dump > $(WEB_OUT)/layout.json
+	@cd tests/web && npm ci --no-audit --no-fund --silent --cache $(WEB_OUT)/npm-cache
+	@cd tests/web && MORKHAAL_LAYOUT_JSON=$(WEB_OUT)/layout.json MORKHAAL_SHOT_DIR=$(WEB_OUT)/shots \
+		node --test *.test.mjs
+
+test: build tsan-test web-test
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
+# The raw figures stay in $(BUILD_DIR)/bench.json and bench.txt.
 bench: build
-	@$(BUILD_DIR)/bin/morkhaal_bench
+	@echo "Running the benchmarks (a minute or two)..."
+	@$(BUILD_DIR)/bin/morkhaal_bench --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json > $(BUILD_DIR)/bench.txt
+	@$(BUILD_DIR)/bin/morkhaal-bench-report $(BUILD_DIR)/bench.json
 
 clean:
 	@rm -rf $(BUILD_DIR) $(TSAN_DIR)

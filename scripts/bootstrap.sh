@@ -29,8 +29,14 @@ packages=(
     libfreetype-dev libfontconfig1-dev libgtk-3-dev libwebkit2gtk-4.1-dev
     libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth dpkg-dev
+    xvfb xauth dpkg-dev patch fonts-dseg
+    chromium
 )
+# The page's tests run under Node and npm; a machine that already has them
+# keeps its own.
+if ! command -v npm >/dev/null 2>&1; then
+    packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -44,7 +50,12 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 # --- JUCE -------------------------------------------------------------------
-if [ -f "$juce_dir/CMakeLists.txt" ]; then
+# Our own fixes to the framework live in scripts/juce-patches/ and are applied
+# to every fresh unpack; a stamp of their contents tells when the unpacked tree
+# is out of date.
+patches=("$here"/scripts/juce-patches/*.patch)
+patch_stamp=$(cat "${patches[@]}" 2>/dev/null | sha256sum | cut -d' ' -f1)
+if [ -f "$juce_dir/CMakeLists.txt" ] && [ "$(cat "$juce_dir/.morkhaal-patches" 2>/dev/null)" = "$patch_stamp" ]; then
     exit 0
 fi
 
@@ -91,11 +102,13 @@ apt_opts=(
     -o "APT::Sandbox::User=root"
 )
 
-echo "bootstrap: fetching JUCE $juce_version source from Debian trixie"
-apt-get "${apt_opts[@]}" update -q \
-    || die "could not read the trixie source index from $uri: no network or no such archive"
-( cd "$deps/src" && apt-get "${apt_opts[@]}" source --download-only "juce=$juce_version" ) \
-    || die "could not download the source package juce=$juce_version from Debian trixie"
+if ! ls "$deps/src"/juce_*.dsc >/dev/null 2>&1; then
+    echo "bootstrap: fetching JUCE $juce_version source from Debian trixie"
+    apt-get "${apt_opts[@]}" update -q \
+        || die "could not read the trixie source index from $uri: no network or no such archive"
+    ( cd "$deps/src" && apt-get "${apt_opts[@]}" source --download-only "juce=$juce_version" ) \
+        || die "could not download the source package juce=$juce_version from Debian trixie"
+fi
 
 dsc=$(ls "$deps/src"/juce_*.dsc 2>/dev/null | head -n 1)
 [ -n "$dsc" ] || die "the juce source package was downloaded without its .dsc file"
@@ -105,5 +118,11 @@ rm -rf "$juce_dir.tmp"
 # dpkg-source's complaint about it is kept in the log rather than shown.
 dpkg-source -x "$dsc" "$juce_dir.tmp" >"$deps/dpkg-source.log" 2>&1 \
     || { cat "$deps/dpkg-source.log" >&2; die "dpkg-source could not unpack $dsc"; }
+for p in "${patches[@]}"; do
+    [ -f "$p" ] || continue
+    patch -s -p1 -d "$juce_dir.tmp" < "$p" || die "the patch $(basename "$p") does not apply to JUCE $juce_version"
+done
+echo "$patch_stamp" > "$juce_dir.tmp/.morkhaal-patches"
+rm -rf "$juce_dir"
 mv "$juce_dir.tmp" "$juce_dir"
-echo "bootstrap: JUCE unpacked in $juce_dir"
+echo "bootstrap: JUCE unpacked and patched in $juce_dir"
