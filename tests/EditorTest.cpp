@@ -173,6 +173,28 @@ private:
 };
 } // namespace
 
+namespace
+{
+// Runs the page test in a second copy of this program under a private Xvfb,
+// with extra environment variables, and returns what it printed.
+juce::String runPageTestUnderXvfb (const juce::File& xvfbRun, const juce::StringArray& environment)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::StringArray command { "timeout", "600", "env", juce::String (childVariable) + "=1" };
+    command.addArray (environment);
+    command.addArray ({ xvfbRun.getFullPathName(), "-a", "-s", "-screen 0 1600x1200x24",
+                        self.getFullPathName(), "--gtest_filter=EditorPage.*" });
+
+    // The outer time limit only keeps a wedged web engine from hanging the run.
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return "could not start " + command.joinIntoString (" ");
+
+    const auto output = child.readAllProcessOutput();
+    return child.getExitCode() == 0 ? output : "exit code " + juce::String (child.getExitCode()) + "\n" + output;
+}
+} // namespace
+
 TEST (Editor, PageRunsInTheWebViewUnderXvfb)
 {
     if (isChild())
@@ -188,17 +210,45 @@ TEST (Editor, PageRunsInTheWebViewUnderXvfb)
     if (xvfbRun == juce::File())
         GTEST_SKIP() << "xvfb-run is not installed";
 
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    juce::ChildProcess child;
-    // The outer time limit only keeps a wedged web engine from hanging the run.
-    ASSERT_TRUE (child.start (juce::StringArray { "timeout", "600", "env", juce::String (childVariable) + "=1",
-                                                  xvfbRun.getFullPathName(), "-a", "-s", "-screen 0 1600x1200x24",
-                                                  self.getFullPathName(), "--gtest_filter=EditorPage.*" },
-                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-
-    const auto output = child.readAllProcessOutput();
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    const auto output = runPageTestUnderXvfb (xvfbRun, {});
+    EXPECT_FALSE (output.startsWith ("exit code")) << output;
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+}
+
+TEST (Editor, WebEngineIsOpenedByItsVersionedLibraryNames)
+{
+    if (isChild())
+        GTEST_SKIP() << "the page test itself runs in this process";
+
+   #if defined (__SANITIZE_THREAD__)
+    GTEST_SKIP() << "not under ThreadSanitizer";
+   #endif
+
+    const auto xvfbRun = findOnPath ("xvfb-run");
+    if (xvfbRun == juce::File())
+        GTEST_SKIP() << "xvfb-run is not installed";
+
+    // The dynamic loader's own account of what every process of the run
+    // opened: users without the -dev packages only have the versioned files.
+    const juce::TemporaryFile logFolder;
+    ASSERT_TRUE (logFolder.getFile().createDirectory());
+    const auto output = runPageTestUnderXvfb (xvfbRun, { "LD_DEBUG=libs,files",
+                                                         "LD_DEBUG_OUTPUT=" + logFolder.getFile().getChildFile ("ld").getFullPathName() });
+    EXPECT_FALSE (output.startsWith ("exit code")) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+
+    juce::StringArray opened;
+    for (const auto& log : logFolder.getFile().findChildFiles (juce::File::findFiles, false, "ld*"))
+        for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+            if (line.contains ("dynamically loaded by"))
+                opened.add (line.fromFirstOccurrenceOf ("file=", false, false).upToFirstOccurrenceOf (" ", false, false));
+
+    // The engine library is opened by name; the other two are already loaded
+    // as its dependencies by then, so the loader only reports a wrong name.
+    EXPECT_TRUE (opened.contains ("libwebkit2gtk-4.1.so.0")) << "opened: " << opened.joinIntoString (", ");
+    for (const auto* name : { "libwebkit2gtk-4.1.so", "libjavascriptcoregtk-4.1.so", "libsoup-3.0.so", "libgtk-3.so", "libglib-2.0.so" })
+        EXPECT_FALSE (opened.contains (name)) << name << " opened by its unversioned name";
+    logFolder.getFile().deleteRecursively();
 }
 
 TEST (EditorPage, FollowsTheProcessorBothWaysAndReloads)
