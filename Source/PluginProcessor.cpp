@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "DSP/ParameterReader.h"
 #include "DSP/Params.h"
 #include "ParameterLayout.h"
 #include "PresetManager.h"
@@ -8,15 +9,7 @@
 
 namespace
 {
-// A missing parameter or a non-finite value reads as the caller's fallback,
-// so a damaged session can never push NaN into the signal path.
-float readOr (const std::atomic<float>* p, float fallback) noexcept
-{
-    if (p == nullptr)
-        return fallback;
-    const auto v = p->load (std::memory_order_relaxed);
-    return std::isfinite (v) ? v : fallback;
-}
+using skarn::dsp::readParameter;
 
 float peakLevelDb (const float* const* channels, int numChannels, int numSamples) noexcept
 {
@@ -109,10 +102,10 @@ double MorkhaalAudioProcessor::getTailLengthSeconds() const
     double tail = 0.0;
     for (size_t r = 0; r < 2; ++r)
     {
-        if (readOr (globals.reverbOn[r], 0.0f) <= 0.5f)
+        if (readParameter (globals.reverbOn[r], 0.0f) <= 0.5f)
             continue;
-        const auto decay = (double) readOr (globals.reverbDecay[r], 1.0f);
-        const auto predelayMs = (double) readOr (globals.reverbPredelay[r], 0.0f);
+        const auto decay = (double) readParameter (globals.reverbDecay[r], 1.0f);
+        const auto predelayMs = (double) readParameter (globals.reverbPredelay[r], 0.0f);
         tail = juce::jmax (tail, decay + 0.001 * predelayMs);
     }
     return tail;
@@ -228,7 +221,7 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
     const auto n = buffer.getNumSamples();
 
     applyOversamplingChoice();
-    autoGainEnabled = readOr (globals.autoGain, 1.0f) > 0.5f;
+    autoGainEnabled = readParameter (globals.autoGain, 1.0f) > 0.5f;
     applyStageSettings();
     updateRampTargets();
 
@@ -277,7 +270,7 @@ void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
 {
     const auto requested = globals.oversample == nullptr
                                ? 2
-                               : juce::jlimit (0, 3, juce::roundToInt (readOr (globals.oversample, 2.0f)));
+                               : juce::jlimit (0, 3, juce::roundToInt (juce::jlimit (-1.0f, 4.0f, readParameter (globals.oversample, 2.0f))));
     const auto index = juce::jmin (requested, permittedOversampling (currentSampleRate));
 
     if (index == activeOversampling)
@@ -293,9 +286,9 @@ void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
 
 void MorkhaalAudioProcessor::updateRampTargets() noexcept
 {
-    inputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (readOr (globals.inputGain, 0.0f)));
-    outputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (readOr (globals.outputGain, 0.0f)));
-    mixRamp.setTargetValue (juce::jlimit (0.0f, 1.0f, readOr (globals.dryWet, 100.0f) * 0.01f));
+    inputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (readParameter (globals.inputGain, 0.0f)));
+    outputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (readParameter (globals.outputGain, 0.0f)));
+    mixRamp.setTargetValue (juce::jlimit (0.0f, 1.0f, readParameter (globals.dryWet, 100.0f) * 0.01f));
 }
 
 void MorkhaalAudioProcessor::runChain (float* const* channels, int numChannels, int numSamples) noexcept
@@ -309,7 +302,7 @@ void MorkhaalAudioProcessor::runChain (float* const* channels, int numChannels, 
 
 void MorkhaalAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept
 {
-    const auto ceilingDb = juce::jlimit (-12.0f, 0.0f, readOr (globals.ceiling, -0.3f));
+    const auto ceilingDb = juce::jlimit (-12.0f, 0.0f, readParameter (globals.ceiling, -0.3f));
     const auto limit = std::pow (10.0f, ceilingDb / 20.0f);
     const auto channels = juce::jmin (numChannels, maxProcessedChannels);
 
