@@ -1,6 +1,7 @@
 #include "FlangerStage.h"
 
 #include "Params.h"
+#include "SweepGroups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,6 @@ constexpr int chunkSize = 64;
 
 inline bool isValidRate (double rate) noexcept { return rate > 0.0 && std::isfinite (rate); }
 
-inline bool sameBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof (double)) == 0; }
 } // namespace
 
 FlangerStage::FlangerStage() noexcept
@@ -177,73 +177,19 @@ void FlangerStage::process (float* const* audio, int numChannels, int numSamples
     // At zero depth u * 0 is exactly 0: the delay sits at minDelay.
     const bool fixedDelay = sameBits (range, 0.0);
 
-    // Channels whose LFO matches an earlier one's bit for bit share its
-    // delays; the mask covers the first 64, the rest run on their own.
-    std::uint64_t handled = 0;
-
-    for (int c = 0; c < n; ++c)
-    {
-        if (c < 64 && ((handled >> c) & 1u) != 0)
-            continue;
-
-        auto& lead = channels[(size_t) c];
-        const double offset = lfoOffset (c);
-        const double inc = lead.lfoIncrement;
-        double phase = lead.lfoPhase;
-
-        std::uint64_t group = 0;
-        if (c < 64)
+    runInSweepGroups<double, chunkSize> (
+        channels, audio, n, numSamples,
+        [this] (int c) { return lfoOffset (c); },
+        [&] (double phase, double offset)
         {
-            group = std::uint64_t { 1 } << c;
-            for (int m = c + 1; m < std::min (n, 64); ++m)
-            {
-                const auto& other = channels[(size_t) m];
-                if (((handled >> m) & 1u) == 0 && sameBits (other.lfoPhase, phase)
-                    && sameBits (other.lfoIncrement, inc) && sameBits (lfoOffset (m), offset))
-                    group |= std::uint64_t { 1 } << m;
-            }
-            handled |= group;
-        }
+            if (fixedDelay)
+                return minDelay;
 
-        double delays[chunkSize];
-
-        for (int start = 0; start < numSamples; start += chunkSize)
-        {
-            const int len = std::min (chunkSize, numSamples - start);
-
-            for (int i = 0; i < len; ++i)
-            {
-                phase += inc;
-                if (phase >= 1.0)
-                    phase -= std::floor (phase);
-
-                if (fixedDelay)
-                {
-                    delays[i] = minDelay;
-                }
-                else
-                {
-                    const auto s = (float) std::sin (twoPi * (offset + phase));
-                    const float u = 0.5f * s + 0.5f;
-                    delays[i] = (double) u * range + minDelay;
-                }
-            }
-
-            if (group == 0)
-                runLine (lead, audio[c] + start, delays, len);
-            else
-                for (int m = c; m < std::min (n, 64); ++m)
-                    if (((group >> m) & 1u) != 0)
-                        runLine (channels[(size_t) m], audio[m] + start, delays, len);
-        }
-
-        if (group == 0)
-            lead.lfoPhase = phase;
-        else
-            for (int m = c; m < std::min (n, 64); ++m)
-                if (((group >> m) & 1u) != 0)
-                    channels[(size_t) m].lfoPhase = phase;
-    }
+            const auto s = (float) std::sin (twoPi * (offset + phase));
+            const float u = 0.5f * s + 0.5f;
+            return (double) u * range + minDelay;
+        },
+        [this] (Channel& ch, float* data, const double* delays, int len) { runLine (ch, data, delays, len); });
 }
 
 //==============================================================================

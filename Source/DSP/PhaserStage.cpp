@@ -1,6 +1,7 @@
 #include "PhaserStage.h"
 
 #include "Params.h"
+#include "SweepGroups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,6 @@ constexpr int chunkSize = 64;
 
 inline bool isValidRate (double rate) noexcept { return rate > 0.0 && std::isfinite (rate); }
 
-inline bool sameBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof (double)) == 0; }
 } // namespace
 
 PhaserStage::PhaserStage() noexcept
@@ -178,64 +178,11 @@ void PhaserStage::process (float* const* audio, int numChannels, int numSamples)
     const bool fixedSweep = sameBits (ratio, 1.0);
     const float fixedCoeff = fixedSweep ? coefficientAt (0.0, 0.0, ratio) : 0.0f;
 
-    // Channels whose LFO matches an earlier one's bit for bit share its
-    // coefficients; the mask covers the first 64, the rest run on their own.
-    std::uint64_t handled = 0;
-
-    for (int c = 0; c < n; ++c)
-    {
-        if (c < 64 && ((handled >> c) & 1u) != 0)
-            continue;
-
-        auto& lead = channels[(size_t) c];
-        const double offset = lfoOffset (c);
-        const double inc = lead.lfoIncrement;
-        double phase = lead.lfoPhase;
-
-        std::uint64_t group = 0;
-        if (c < 64)
-        {
-            group = std::uint64_t { 1 } << c;
-            for (int m = c + 1; m < std::min (n, 64); ++m)
-            {
-                const auto& other = channels[(size_t) m];
-                if (((handled >> m) & 1u) == 0 && sameBits (other.lfoPhase, phase)
-                    && sameBits (other.lfoIncrement, inc) && sameBits (lfoOffset (m), offset))
-                    group |= std::uint64_t { 1 } << m;
-            }
-            handled |= group;
-        }
-
-        float coeffs[chunkSize];
-
-        for (int start = 0; start < numSamples; start += chunkSize)
-        {
-            const int len = std::min (chunkSize, numSamples - start);
-
-            for (int i = 0; i < len; ++i)
-            {
-                phase += inc;
-                if (phase >= 1.0)
-                    phase -= std::floor (phase);
-
-                coeffs[i] = fixedSweep ? fixedCoeff : coefficientAt (phase, offset, ratio);
-            }
-
-            if (group == 0)
-                runSections (lead, audio[c] + start, coeffs, len);
-            else
-                for (int m = c; m < std::min (n, 64); ++m)
-                    if (((group >> m) & 1u) != 0)
-                        runSections (channels[(size_t) m], audio[m] + start, coeffs, len);
-        }
-
-        if (group == 0)
-            lead.lfoPhase = phase;
-        else
-            for (int m = c; m < std::min (n, 64); ++m)
-                if (((group >> m) & 1u) != 0)
-                    channels[(size_t) m].lfoPhase = phase;
-    }
+    runInSweepGroups<float, chunkSize> (
+        channels, audio, n, numSamples,
+        [this] (int c) { return lfoOffset (c); },
+        [&] (double phase, double offset) { return fixedSweep ? fixedCoeff : coefficientAt (phase, offset, ratio); },
+        [this] (Channel& ch, float* data, const float* coeffs, int len) { runSections (ch, data, coeffs, len); });
 }
 
 //==============================================================================
