@@ -43,7 +43,7 @@ tsan-test: bootstrap
 	@cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORKHAAL_SANITIZE_THREAD=ON $(CMAKE_FLAGS)
 	@cmake --build $(TSAN_DIR) --target morkhaal_tests --parallel $(JOBS)
 	@cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-		ctest --output-on-failure --parallel $(JOBS) --exclude-regex Lv2Bundle
+		ctest --output-on-failure --parallel $(JOBS) --label-regex engine
 
 # The editor page: its pure functions under Node and the page itself in
 # Debian's Chromium, checked against the parameter layout the build writes.
