@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,6 +128,37 @@ private:
     juce::uint32 started = 0;
     juce::String failedStep;
 };
+
+/** Kills this process's web engine children, as a crash of the engine would
+    end them, and returns how many there were. */
+int killOwnWebEngineChildren()
+{
+    // Files under /proc report a size of 0, so they are read as streams.
+    const auto read = [] (const juce::File& f)
+    {
+        std::ifstream in (f.getFullPathName().toStdString(), std::ios::binary);
+        std::string text { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+        std::replace (text.begin(), text.end(), '\0', ' ');
+        return juce::String (text);
+    };
+
+    int killed = 0;
+    for (const auto& dir : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (! dir.getFileName().containsOnly ("0123456789"))
+            continue;
+
+        const auto stat = read (dir.getChildFile ("stat"));
+        const auto parent = stat.fromLastOccurrenceOf (")", false, false).trim()
+                                .fromFirstOccurrenceOf (" ", false, false).getIntValue();
+        if (parent != (int) getpid() || ! read (dir.getChildFile ("cmdline")).contains ("--juce-gtkwebkitfork-child"))
+            continue;
+
+        if (kill ((pid_t) dir.getFileName().getIntValue(), SIGKILL) == 0)
+            ++killed;
+    }
+    return killed;
+}
 
 /** Evaluates a script in the page and keeps its latest answer as text. */
 class PageQuery
@@ -318,6 +352,12 @@ TEST (EditorPage, FollowsTheProcessorBothWaysAndReloads)
         { "page loaded again", [&] { return page.answers (loaded, "v0.1.9"); } },
         { "bridge module again", [&] { return page.answers (importBridge, "yes"); } },
         { "reopened page has the value", [&] { return page.answers (pageCeiling, "-3"); } },
+        // A crashed engine must neither hang the editor's closing nor keep
+        // a reopened editor from starting a new one.
+        { "web engine dies", [&] { return killOwnWebEngineChildren() == 1; } },
+        { "close after the engine died", [&] { editor.reset(); return true; } },
+        { "reopen after the engine died", open },
+        { "page loaded by a new engine", [&] { return page.answers (loaded, "v0.1.9"); } },
         { "close", [&] { editor.reset(); return true; } },
     });
 
