@@ -56,3 +56,5 @@ target_link_libraries(Morkhaal
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+include("${CMAKE_CURRENT_LIST_DIR}/Lv2Descriptions.cmake")

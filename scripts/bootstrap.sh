@@ -30,6 +30,7 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dpkg-dev patch fonts-dseg
+    lv2-dev sordi
     chromium
 )
 # The page's tests run under Node and npm; a machine that already has them
