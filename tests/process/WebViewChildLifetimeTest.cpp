@@ -1,9 +1,10 @@
 // The web view's engine runs in child processes. When the application that
 // owns them dies without closing its editor (a crash, a kill, a host's
 // force-quit), they must go with it rather than linger and spin. The test
-// starts the standalone application on a private X server that stays up
-// after the kill, so the children cannot simply be taken down by losing
-// their display, and watches every process the application started.
+// starts the standalone application, and our own plug-in host with each
+// format's editor, on a private X server that stays up after the kill, so
+// the children cannot simply be taken down by losing their display, and
+// watches every process the program started.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -196,9 +198,16 @@ private:
 
 struct KillCase
 {
-    int signalNumber;
     const char* name;
+    std::vector<std::string> command;
+    int signalNumber;
 };
+
+// Names the case in CTest's listing instead of its bytes.
+[[maybe_unused]] void PrintTo (const KillCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class WebViewChildLifetime : public ::testing::TestWithParam<KillCase> {};
 
@@ -211,7 +220,7 @@ TEST_P (WebViewChildLifetime, WebEngineGoesWithTheKilledApplication)
     PrivateXServer server (xvfb);
     ASSERT_FALSE (server.display.empty()) << "the private X server did not start";
 
-    const auto app = spawn ({ MORKHAAL_STANDALONE_PATH }, { "DISPLAY=" + server.display });
+    const auto app = spawn (GetParam().command, { "DISPLAY=" + server.display });
     ASSERT_GT (app, 0);
 
     // Generous: only there to end a hung start. The page's own process is the
@@ -234,7 +243,7 @@ TEST_P (WebViewChildLifetime, WebEngineGoesWithTheKilledApplication)
         for (const auto& [pid, info] : started)
             if (stillRunning (pid, info))
                 kill (pid, SIGKILL);
-        FAIL() << "the editor's web engine never started";
+        FAIL() << GetParam().name << ": the editor's web engine never started";
     }
 
     // Let the page finish loading, as a user would have it open.
@@ -260,12 +269,17 @@ TEST_P (WebViewChildLifetime, WebEngineGoesWithTheKilledApplication)
         kill (pid, SIGKILL);
     }
 
-    EXPECT_TRUE (survivors.empty()) << "2 s after " << GetParam().name << " of the standalone application, "
+    EXPECT_TRUE (survivors.empty()) << "2 s after " << GetParam().name << ", "
                                     << survivors.size() << " of the " << started.size()
                                     << " processes it started were still running:" << report;
 }
 
-INSTANTIATE_TEST_SUITE_P (Signals, WebViewChildLifetime,
-                          ::testing::Values (KillCase { SIGKILL, "SIGKILL" }, KillCase { SIGTERM, "SIGTERM" }),
+// A plug-in's engine is started through a loader program rather than by the
+// host itself, so the plug-in formats are covered as well.
+INSTANTIATE_TEST_SUITE_P (Programs, WebViewChildLifetime,
+                          ::testing::Values (KillCase { "StandaloneSIGKILL", { MORKHAAL_STANDALONE_PATH }, SIGKILL },
+                                             KillCase { "StandaloneSIGTERM", { MORKHAAL_STANDALONE_PATH }, SIGTERM },
+                                             KillCase { "HostWithVST3SIGKILL", { MORKHAAL_HOST_PATH, "--hold-editor", "vst3" }, SIGKILL },
+                                             KillCase { "HostWithLV2SIGKILL", { MORKHAAL_HOST_PATH, "--hold-editor", "lv2" }, SIGKILL }),
                           [] (const auto& test) { return std::string (test.param.name); });
 } // namespace
