@@ -201,19 +201,26 @@ void closeHosting()
 }
 
 //==============================================================================
+/** Where the plug-in's own wrapped XML starts inside the format's state, in
+    `inner`; -1, with `error` filled, if it is not there. */
+static int locatePluginState (Format format, const juce::MemoryBlock& hostState, InnerBlock& inner, juce::String& error)
+{
+    if (! unwrap (format, hostState, inner, error))
+        return -1;
+
+    const auto at = findWrappedXml (inner.data);
+    if (at < 0)
+        error = "no wrapped XML inside the " + formatName (format) + " state";
+    return at;
+}
+
 std::unique_ptr<juce::XmlElement> pluginStateXml (Format format, const juce::MemoryBlock& hostState,
                                                   juce::String& error)
 {
     InnerBlock inner;
-    if (! unwrap (format, hostState, inner, error))
-        return {};
-
-    const auto at = findWrappedXml (inner.data);
+    const auto at = locatePluginState (format, hostState, inner, error);
     if (at < 0)
-    {
-        error = "no wrapped XML inside the " + formatName (format) + " state";
         return {};
-    }
     auto xml = juce::AudioProcessor::getXmlFromBinary (static_cast<const char*> (inner.data.getData()) + at,
                                                        (int) inner.data.getSize() - at);
     if (xml == nullptr)
@@ -225,15 +232,9 @@ juce::MemoryBlock withPluginStateXml (Format format, const juce::MemoryBlock& ho
                                       const juce::XmlElement& xml, juce::String& error)
 {
     InnerBlock inner;
-    if (! unwrap (format, hostState, inner, error))
-        return {};
-
-    const auto at = findWrappedXml (inner.data);
+    const auto at = locatePluginState (format, hostState, inner, error);
     if (at < 0)
-    {
-        error = "no wrapped XML inside the " + formatName (format) + " state";
         return {};
-    }
 
     // Whatever the format wrapper keeps after the plug-in's block (JUCE's
     // VST3 wrapper appends its own) stays as it was.
