@@ -2,6 +2,8 @@
 #include "DSP/Params.h"
 #include "ParameterLayout.h"
 
+#include "StageFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,36 +19,17 @@ using skarn::dsp::FilterParameters;
 using skarn::dsp::FilterSettings;
 using skarn::dsp::FilterStage;
 
+using namespace morkhaal::test;
+
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
 double gridFrequency (int i) { return 20.0 * std::pow (1000.0, (i + 0.5) / 160.0); }
 
-std::vector<std::vector<float>> noise (int numChannels, int numSamples, float amplitude, unsigned seed = 7)
+Audio noise (int numChannels, int numSamples, float amplitude, unsigned seed = 7)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<std::vector<float>> data ((size_t) numChannels, std::vector<float> ((size_t) numSamples));
-    for (auto& ch : data)
-        for (auto& s : ch)
-            s = dist (rng);
-    return data;
-}
-
-void run (FilterStage& f, std::vector<std::vector<float>>& data, int start, int count)
-{
-    std::vector<float*> ptrs;
-    for (auto& ch : data)
-        ptrs.push_back (ch.data() + start);
-    f.process (ptrs.data(), (int) ptrs.size(), count);
-}
-
-void configure (FilterStage& f, const FilterSettings& s, double hostRate, int factor = 1, int numChannels = 2)
-{
-    f.prepare (hostRate, numChannels);
-    f.setProcessingRate (hostRate * factor);
-    f.update (s);
+    return seededNoise (numChannels, numSamples, amplitude, seed);
 }
 
 FilterStage::Curve curveFor (const FilterSettings& s, double hostRate, int factor = 1)
@@ -439,14 +422,7 @@ TEST (FilterStageTest, StaysFiniteAndBoundedUnderFullScaleNoiseAtEveryRate)
                 for (int start = 0; start < n; start += 512)
                     run (f, data, start, std::min (512, n - start));
 
-                float peak = 0.0f;
-                bool finite = true;
-                for (const auto& ch : data)
-                    for (float v : ch)
-                    {
-                        finite = finite && std::isfinite (v);
-                        peak = std::max (peak, std::abs (v));
-                    }
+                const auto [finite, peak] = levelOf (data);
                 EXPECT_TRUE (finite) << "type " << type << " at " << host << " x" << factor;
                 EXPECT_LT (peak, 16.0f) << "type " << type << " at " << host << " x" << factor;
             }

@@ -2,6 +2,8 @@
 #include "DSP/Params.h"
 #include "ParameterLayout.h"
 
+#include "StageFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,36 +18,15 @@ using skarn::dsp::FlangerParameters;
 using skarn::dsp::FlangerSettings;
 using skarn::dsp::FlangerStage;
 
+using namespace morkhaal::test;
+
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-using Audio = std::vector<std::vector<float>>;
-
 Audio noise (int numChannels, int numSamples, float amplitude, unsigned seed = 5)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    Audio data ((size_t) numChannels, std::vector<float> ((size_t) numSamples));
-    for (auto& ch : data)
-        for (auto& s : ch)
-            s = dist (rng);
-    return data;
-}
-
-void run (FlangerStage& f, Audio& data, int start, int count, int numChannels = -1)
-{
-    std::vector<float*> ptrs;
-    for (auto& ch : data)
-        ptrs.push_back (ch.data() + start);
-    f.process (ptrs.data(), numChannels < 0 ? (int) ptrs.size() : numChannels, count);
-}
-
-void configure (FlangerStage& f, const FlangerSettings& s, double hostRate, int factor = 1, int numChannels = 2)
-{
-    f.prepare (hostRate, numChannels);
-    f.setProcessingRate (hostRate * factor);
-    f.update (s);
+    return seededNoise (numChannels, numSamples, amplitude, seed);
 }
 
 /** The delay each channel reads at, sample by sample. Every line holds its
@@ -273,14 +254,7 @@ TEST (FlangerStageTest, StaysFiniteAndBoundedUnderFullScaleNoiseAtEveryRate)
                 for (int start = 0; start < n; start += 512)
                     run (f, data, start, std::min (512, n - start));
 
-                float peak = 0.0f;
-                bool finite = true;
-                for (const auto& ch : data)
-                    for (float v : ch)
-                    {
-                        finite = finite && std::isfinite (v);
-                        peak = std::max (peak, std::abs (v));
-                    }
+                const auto [finite, peak] = levelOf (data);
                 EXPECT_TRUE (finite) << "feedback " << feedback << " at " << host << " x" << factor;
                 EXPECT_LE (peak, 20.0f) << "feedback " << feedback << " at " << host << " x" << factor;
             }
