@@ -6,61 +6,13 @@
 #include "DSP/DistortionShapes.h"
 #include "DSP/DistortionStage.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <cstring>
-#include <random>
-#include <vector>
+#include "StageBench.h"
 
 namespace
 {
-constexpr int blockSize = 512;
-
-struct StereoBlock
-{
-    std::vector<float> source[2], work[2];
-
-    StereoBlock()
-    {
-        std::mt19937 rng (42);
-        std::uniform_real_distribution<float> n (-0.05f, 0.05f);
-        for (int c = 0; c < 2; ++c)
-        {
-            source[c].resize (blockSize);
-            work[c].resize (blockSize);
-            for (int i = 0; i < blockSize; ++i)
-                source[c][(size_t) i] = 0.4f * (float) std::sin (0.0377 * i + c) + 0.2f * (float) std::sin (0.291 * i) + n (rng);
-        }
-    }
-
-    float* const* restore()
-    {
-        for (int c = 0; c < 2; ++c)
-            std::memcpy (work[c].data(), source[c].data(), sizeof (float) * blockSize);
-        ptrs[0] = work[0].data();
-        ptrs[1] = work[1].data();
-        return ptrs;
-    }
-
-    float* ptrs[2] {};
-};
-
 void runDistortion (benchmark::State& state, const skarn::dsp::DistortionSettings& s)
 {
-    skarn::dsp::DistortionStage stage;
-    stage.prepare (48000.0, 2);
-    stage.update (s);
-    StereoBlock block;
-
-    for (auto _ : state)
-    {
-        stage.update (s);   // once per block, as the processor does
-        stage.process (block.restore(), 2, blockSize);
-        benchmark::DoNotOptimize (block.work[0].data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    morkhaal::bench::runStageOnMusic<skarn::dsp::DistortionStage> (state, s, 42);
 }
 
 void BM_DistortionDefault (benchmark::State& state)

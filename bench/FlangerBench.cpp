@@ -1,40 +1,13 @@
 // Cost of the flanger stage per sample (stereo, 48 kHz, 512-sample blocks).
 #include "DSP/FlangerStage.h"
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <random>
-#include <vector>
+#include "StageBench.h"
 
 namespace
 {
-constexpr int blockSize = 512;
-
 void runFlanger (benchmark::State& state, const skarn::dsp::FlangerSettings& s)
 {
-    skarn::dsp::FlangerStage stage;
-    stage.prepare (48000.0, 2);
-
-    std::mt19937 rng (11);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    std::vector<float> source (2 * blockSize);
-    for (auto& x : source)
-        x = dist (rng);
-
-    std::vector<float> l (blockSize), r (blockSize);
-    float* io[] = { l.data(), r.data() };
-
-    for (auto _ : state)
-    {
-        std::copy (source.begin(), source.begin() + blockSize, l.begin());
-        std::copy (source.begin() + blockSize, source.end(), r.begin());
-        stage.update (s);
-        stage.process (io, 2, blockSize);
-        benchmark::DoNotOptimize (l.data());
-        benchmark::DoNotOptimize (r.data());
-    }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    morkhaal::bench::runStageOnNoise<skarn::dsp::FlangerStage> (state, s);
 }
 
 void flangerDefault (benchmark::State& state)
