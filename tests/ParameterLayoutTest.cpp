@@ -1,4 +1,5 @@
 #include "DSP/Params.h"
+#include "HostlessProcessor.h"
 #include "ParameterLayout.h"
 
 #include <gtest/gtest.h>
@@ -11,31 +12,10 @@
 
 namespace pid = skarn::pid;
 
+using morkhaal::test::HostlessProcessor;
+
 namespace
 {
-// Just enough of a processor to own a parameter tree.
-class HostlessProcessor final : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 struct IdAt
 {
     int index;

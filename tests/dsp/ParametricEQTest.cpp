@@ -1,6 +1,7 @@
 #include "DSP/EqParameters.h"
 #include "DSP/ParametricEQ.h"
 #include "DSP/Params.h"
+#include "HostlessProcessor.h"
 #include "ParameterLayout.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #endif
 
 using namespace skarn::dsp;
+
+using morkhaal::test::HostlessProcessor;
 
 namespace
 {
@@ -45,29 +48,6 @@ EqBandSettings bandOf (int type, float freq, float gainDb, float q, bool on = tr
 {
     return { on, type, freq, gainDb, q };
 }
-
-// Just enough of a processor to own the real parameter tree.
-class HostlessProcessor final : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
 
 struct Tree
 {

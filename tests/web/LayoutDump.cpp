@@ -3,34 +3,14 @@
 // table; its tests read this file so that the two can never drift apart.
 
 #include "ParameterLayout.h"
+#include "HostlessProcessor.h"
 
 #include <iostream>
 
+using morkhaal::test::HostlessProcessor;
+
 namespace
 {
-// Just enough of a processor to own a parameter tree.
-class HostlessProcessor final : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "layout"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 juce::var toArray (const juce::StringArray& items)
 {
     juce::Array<juce::var> out;
