@@ -229,39 +229,38 @@ juce::String runPageTestUnderXvfb (const juce::File& xvfbRun, const juce::String
 }
 } // namespace
 
-TEST (Editor, PageRunsInTheWebViewUnderXvfb)
+/** The tests that start the page test under their own Xvfb. */
+class Editor : public ::testing::Test
 {
-    if (isChild())
-        GTEST_SKIP() << "the page test itself runs in this process";
+protected:
+    void SetUp() override
+    {
+        if (isChild())
+            GTEST_SKIP() << "the page test itself runs in this process";
 
-   #if defined (__SANITIZE_THREAD__)
-    // The web engine runs inside this program, uninstrumented, and trips the
-    // race detector with its own lock-free code; the regular build runs this.
-    GTEST_SKIP() << "not under ThreadSanitizer";
-   #endif
+       #if defined (__SANITIZE_THREAD__)
+        // The web engine runs inside this program, uninstrumented, and trips the
+        // race detector with its own lock-free code; the regular build runs this.
+        GTEST_SKIP() << "not under ThreadSanitizer";
+       #endif
 
-    const auto xvfbRun = findOnPath ("xvfb-run");
-    if (xvfbRun == juce::File())
-        GTEST_SKIP() << "xvfb-run is not installed";
+        xvfbRun = findOnPath ("xvfb-run");
+        if (xvfbRun == juce::File())
+            GTEST_SKIP() << "xvfb-run is not installed";
+    }
 
+    juce::File xvfbRun;
+};
+
+TEST_F (Editor, PageRunsInTheWebViewUnderXvfb)
+{
     const auto output = runPageTestUnderXvfb (xvfbRun, {});
     EXPECT_FALSE (output.startsWith ("exit code")) << output;
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
 }
 
-TEST (Editor, WebEngineIsOpenedByItsVersionedLibraryNames)
+TEST_F (Editor, WebEngineIsOpenedByItsVersionedLibraryNames)
 {
-    if (isChild())
-        GTEST_SKIP() << "the page test itself runs in this process";
-
-   #if defined (__SANITIZE_THREAD__)
-    GTEST_SKIP() << "not under ThreadSanitizer";
-   #endif
-
-    const auto xvfbRun = findOnPath ("xvfb-run");
-    if (xvfbRun == juce::File())
-        GTEST_SKIP() << "xvfb-run is not installed";
-
     // The dynamic loader's own account of what every process of the run
     // opened: users without the -dev packages only have the versioned files.
     const juce::TemporaryFile logFolder;
