@@ -570,28 +570,9 @@ TEST (FilterStageTest, ResponseCurveReadsWholeSettingsWhileTheAudioThreadUpdates
 
     FilterStage f;
     configure (f, a, 48000.0);
-    std::atomic<bool> done { false };
-    std::thread audio ([&]
-    {
-        std::vector<std::vector<float>> data (2, std::vector<float> (32, 0.1f));
-        for (int i = 0; i < 5000; ++i)
-        {
-            f.update (i % 2 == 0 ? b : a);
-            run (f, data, 0, 32);
-        }
-        done = true;
-    });
-
-    int reads = 0, torn = 0;
-    while (! done || reads < 10)
-    {
-        const auto curve = f.readResponseCurve();
-        ++reads;
-        if (curve != curveA && curve != curveB)
-            ++torn;
-    }
-    audio.join();
-    EXPECT_EQ (torn, 0) << "of " << reads << " reads";
+    const auto count = readWhileSettingsAlternate (f, a, b, curveA, curveB,
+                                                   [&] { return f.readResponseCurve(); }, 5000, 32);
+    EXPECT_EQ (count.torn, 0) << "of " << count.reads << " reads";
 }
 
 //==============================================================================

@@ -1,12 +1,14 @@
 #pragma once
 
-// What the filter, phaser and flanger tests share: seeded noise, running a
-// stage over part of a multi-channel buffer, preparing it at an oversampled
-// rate, and the finite/peak summary their stability sweeps check.
+// What the stage tests share: seeded noise, running a stage over part of a
+// multi-channel buffer, preparing it at an oversampled rate, the finite/peak
+// summary of the stability sweeps, and display reads racing the audio thread.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace morkhaal::test
@@ -59,5 +61,44 @@ inline Level levelOf (const Audio& data)
             level.peak = std::max (level.peak, std::abs (v));
         }
     return level;
+}
+
+struct ReadCount
+{
+    int reads = 0, torn = 0;
+};
+
+/** Alternates two settings on an "audio" thread, one per block of `blockSize`
+    samples, while this thread keeps calling `read` (at least 10 times).
+    Counts the reads that are neither `expectA` nor `expectB`: a display read
+    must see one whole settings record, never a blend of two. */
+template <typename Stage, typename Settings, typename Value, typename Read>
+ReadCount readWhileSettingsAlternate (Stage& stage, const Settings& a, const Settings& b,
+                                      const Value& expectA, const Value& expectB, Read read,
+                                      int blocks, int blockSize)
+{
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+    {
+        std::vector<float> l ((size_t) blockSize, 0.1f), r ((size_t) blockSize, -0.1f);
+        float* ch[] = { l.data(), r.data() };
+        for (int i = 0; i < blocks; ++i)
+        {
+            stage.update ((i & 1) != 0 ? b : a);
+            stage.process (ch, 2, blockSize);
+        }
+        done = true;
+    });
+
+    ReadCount count;
+    while (! done || count.reads < 10)
+    {
+        const Value value = read();
+        ++count.reads;
+        if (value != expectA && value != expectB)
+            ++count.torn;
+    }
+    audio.join();
+    return count;
 }
 } // namespace morkhaal::test

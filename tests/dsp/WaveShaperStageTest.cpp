@@ -2,6 +2,8 @@
 #include "DSP/WaveShaperStage.h"
 #include "DSP/WaveShapes.h"
 
+#include "StageFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +17,8 @@
 #include <vector>
 
 using namespace skarn::dsp;
+
+using namespace morkhaal::test;
 
 namespace
 {
@@ -393,28 +397,11 @@ TEST (ShaperTransferCurve, ReadWhileAudioThreadUpdatesIsConsistent)
     stage.prepare (48000.0, 2);
     stage.update (settingsA);
 
-    std::atomic<bool> done { false };
-    std::thread audio ([&] {
-        std::vector<float> l (64, 0.1f), r (64, -0.1f);
-        float* ch[] = { l.data(), r.data() };
-        for (int i = 0; i < 20000; ++i)
-        {
-            stage.update ((i & 1) != 0 ? settingsB : settingsA);
-            stage.process (ch, 2, 64);
-        }
-        done = true;
-    });
-
-    std::vector<float> curve;
-    int reads = 0, torn = 0;
-    do
+    const auto count = readWhileSettingsAlternate (stage, settingsA, settingsB, curveA, curveB, [&]
     {
+        std::vector<float> curve;
         shaperTransferCurve (stage, curve);
-        ++reads;
-        if (curve != curveA && curve != curveB)
-            ++torn;
-    } while (! done);
-
-    audio.join();
-    EXPECT_EQ (torn, 0) << "of " << reads << " reads";
+        return curve;
+    }, 20000, 64);
+    EXPECT_EQ (count.torn, 0) << "of " << count.reads << " reads";
 }
