@@ -1,21 +1,40 @@
-// The page's entry: creates the bridge, scales the stage, builds both views,
-// takes the plug-in's settings and polls frames. Everything the page shows is
-// built by the modules in ui/.
+// The page's entry: creates the bridge, hands the views' operations to the
+// page core, scales the stage, builds both views, takes the plug-in's
+// settings and polls frames. The modules below it are layered: data/ (no
+// document), core/ (knows no view), kit/ (controls and overlays), views/
+// (never importing each other); only this module knows them all.
 
 import { createBridge } from './juce-bridge.js';
-import { bridge, setBridge, setFrame, viewState, requestDraw, subscribeToBackend } from './ui/store.js';
-import { PARAMS } from './ui/params.js';
-import { refreshConditionalStates } from './ui/conditional.js';
-import { applyStageScale, stageElement } from './ui/scale.js';
-import { buildChain, applyChainOrder, refreshChainScrollbar, selectedStage, setSelectedStage } from './ui/chain.js';
-import { buildDisplayPanel, drawDisplay } from './ui/display.js';
-import { buildStagePanel, globalPanel } from './ui/panels.js';
-import { buildEasy, applyMode, pulseLogo } from './ui/easy.js';
-import { buildHeader, createSettingsUI, applyPresetInfo, announceUpdateIfAny, meterUI } from './ui/header.js';
+import { PARAMS } from './data/params.js';
+import { bridge, setBridge, setFrame, viewState, selectedStage, setSelectedStage } from './core/state.js';
+import { requestDraw, subscribeToBackend } from './core/store.js';
+import { refreshConditionalStates } from './core/conditional.js';
+import { applyChainOrder } from './core/chain.js';
+import { installViewOps } from './core/view-ops.js';
+import { applyStageScale, stageElement } from './core/scale.js';
+import { buildChain, renderChain, refreshChainBlocks, refreshChainScrollbar, showSelectedStage } from './views/rack.js';
+import { buildDisplayPanel, drawDisplay } from './views/display.js';
+import { buildStagePanel, globalPanel, rebuildBandStrip, refreshBandChips } from './views/panels.js';
+import { buildEasy, applyMode, createModeSwitch, pulseLogo, refreshEasyAvailability } from './views/easy.js';
+import { buildHeader } from './views/header.js';
+import { createMeters, meterUI } from './views/meters.js';
+import { createPresetBar, applyPresetInfo } from './views/presets.js';
+import { createSettingsUI, announceUpdateIfAny } from './views/settings.js';
 
 const DEVELOPMENT_VERSION = 'v0.1.0 - development view';
 const FRAME_INTERVAL_MS = 33;
 const UPDATE_ANNOUNCE_DELAY_MS = 2500;
+
+installViewOps({
+    drawDisplay,
+    renderChain,
+    refreshChainBlocks,
+    showSelectedStage,
+    buildStagePanel,
+    rebuildBandStrip,
+    refreshBandChips,
+    refreshEasyAvailability,
+});
 
 let settingsUI = null;
 
@@ -46,16 +65,18 @@ function pollFrame() {
 }
 
 async function boot() {
+    // 1. Everything is built before the plug-in has said anything.
     buildChain();
     buildDisplayPanel();
     buildEasy();
     buildStagePanel();
     document.getElementById('grid').append(globalPanel());
-    buildHeader();
     settingsUI = createSettingsUI();
+    buildHeader({ presetBar: createPresetBar(), meters: createMeters(), modeSwitch: createModeSwitch(settingsUI.gear) });
     stageElement().append(settingsUI.overlay);
     refreshConditionalStates();
 
+    // 2. Opened in a plain browser: nothing to ask, nothing to poll.
     if (!bridge) {
         applyMode(location.hash !== '#advanced', false);
         writeVersion(DEVELOPMENT_VERSION);
@@ -63,6 +84,7 @@ async function boot() {
         return;
     }
 
+    // 3. The plug-in's remembered selection, chain, view and settings.
     subscribeToBackend();
     let settings = null;
     try {
@@ -85,6 +107,7 @@ async function boot() {
     }
     refreshConditionalStates();
 
+    // 4. The frame loop; 5. one more look for a newer version.
     requestAnimationFrame(pollFrame);
     setTimeout(announceUpdateIfAny, UPDATE_ANNOUNCE_DELAY_MS);
 }

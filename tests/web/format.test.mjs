@@ -3,8 +3,8 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { PARAMS } from '../../WebUI/ui/params.js';
-import { parseTypedValue, formatValue, formatHz } from '../../WebUI/ui/format.js';
+import { PARAMS } from '../../WebUI/data/params.js';
+import { parseTypedValue, formatValue, formatHz } from '../../WebUI/data/format.js';
 
 const freq = PARAMS['eq1_b2_freq']; // 20..20000 Hz
 const pct = PARAMS['macroCrunch']; // 0..100 %
@@ -35,8 +35,8 @@ describe('parseTypedValue', () => {
         [db, '+3.5 db', 3.5],
         [q, '4', 4],
     ];
-    for (const [spec, text, expected] of cases)
-        test(`${JSON.stringify(text)} on ${spec.id} gives ${expected}`, () => assert.equal(parseTypedValue(spec, text), expected));
+    for (const [param, text, expected] of cases)
+        test(`${JSON.stringify(text)} on ${param.id} gives ${expected}`, () => assert.equal(parseTypedValue(param, text), expected));
 
     test('anything but a number with a known unit means nothing', () => {
         for (const text of ['', '   ', 'abc', 'k', '1.', '1.2.3', '--1', '1 2', '3 dbs', '1e3', '0x10', '12 Hz!', 'Infinity', 'NaN'])
@@ -62,8 +62,8 @@ describe('formatValue', () => {
         [ms, 6, '6.0 ms'],
         [q, 1, '1.00'],
     ];
-    for (const [spec, value, text] of cases)
-        test(`${value} on ${spec.id} reads ${text}`, () => assert.equal(formatValue(spec, value), text));
+    for (const [param, value, text] of cases)
+        test(`${value} on ${param.id} reads ${text}`, () => assert.equal(formatValue(param, value), text));
 });
 
 describe('formatHz', () => {

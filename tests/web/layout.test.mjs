@@ -18,7 +18,7 @@ import {
     clipId,
     stageKey,
 } from '../../WebUI/juce-bridge.js';
-import { PARAMS, toNorm, fromNorm, skewForCentre, defaultValues } from '../../WebUI/ui/params.js';
+import { PARAMS, toNorm, fromNorm, skewForCentre, defaultValues } from '../../WebUI/data/params.js';
 
 const layoutFile = process.env.MORKHAAL_LAYOUT_JSON;
 const native = layoutFile ? JSON.parse(fs.readFileSync(layoutFile, 'utf8')) : null;
@@ -150,12 +150,12 @@ describe('normalisation', () => {
     });
 
     test('round trips every entry across its range, and clamps outside it', () => {
-        for (const spec of Object.values(PARAMS)) {
-            for (const n of [0, 0.1, 0.37, 0.5, 0.9, 1]) close(toNorm(spec, fromNorm(spec, n)), n, `${spec.id} at ${n}`);
-            assert.equal(toNorm(spec, spec.max + 1000), 1);
-            assert.equal(toNorm(spec, spec.min - 1000), 0);
-            assert.equal(fromNorm(spec, 1.5), spec.max);
-            assert.equal(fromNorm(spec, -0.5), spec.min);
+        for (const param of Object.values(PARAMS)) {
+            for (const n of [0, 0.1, 0.37, 0.5, 0.9, 1]) close(toNorm(param, fromNorm(param, n)), n, `${param.id} at ${n}`);
+            assert.equal(toNorm(param, param.max + 1000), 1);
+            assert.equal(toNorm(param, param.min - 1000), 0);
+            assert.equal(fromNorm(param, 1.5), param.max);
+            assert.equal(fromNorm(param, -0.5), param.min);
         }
     });
 

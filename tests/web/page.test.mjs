@@ -41,9 +41,9 @@ async function open(t, { hash = '', width = 1240, height = 900, init } = {}) {
 
 // The page's own modules, imported again inside the page: the same instances
 // the page runs on.
-const valueOf = (page, id) => page.evaluate(async (id) => (await import('/ui/store.js')).values[id], id);
+const valueOf = (page, id) => page.evaluate(async (id) => (await import('/core/store.js')).values[id], id);
 const setValueIn = (page, id, value) =>
-    page.evaluate(async ([id, value]) => (await import('/ui/store.js')).setValue(id, value), [id, value]);
+    page.evaluate(async ([id, value]) => (await import('/core/store.js')).setValue(id, value), [id, value]);
 
 async function stageBox(page) {
     return page.evaluate(() => {
@@ -248,7 +248,7 @@ describe('knob', () => {
         const warnings = [];
         page.on('console', (m) => m.type() === 'warning' && warnings.push(m.text()));
         await page.evaluate(async () => {
-            const { createKnob } = await import('/ui/controls.js');
+            const { createKnob } = await import('/kit/controls.js');
             document.getElementById('stage').append(createKnob('eq2_b1_freq', { mirrors: ['eq2_b1_gain', 'eq2_b2_freq'] }));
         });
         assert.deepEqual(warnings, ['knob eq2_b1_freq cannot mirror eq2_b1_gain: different range']);
@@ -275,7 +275,7 @@ describe('conditional states', () => {
         // EQ 1 starts with its low-pass off: frequency and slope dimmed.
         assert.equal(await dimmed('eq1_lp_freq', '#grid'), true);
 
-        await page.evaluate(async () => (await import('/ui/chain.js')).selectStage(13));
+        await page.evaluate(async () => (await import('/core/chain.js')).selectStage(13));
         assert.equal(await page.locator('#grid .stage-panel').getAttribute('data-stage'), '13');
         const caption = () => knob(page, 'ds5_drive', '#grid').locator('.knob-label').textContent();
         assert.equal(await caption(), 'Drive');
@@ -286,7 +286,7 @@ describe('conditional states', () => {
         assert.equal(await valueOf(page, 'dist5On'), false);
         assert.ok(await page.locator('#grid .stage-panel').evaluate((el) => el.classList.contains('bypassed')));
         // the old panel's controls left the registry
-        assert.equal(await page.evaluate(async () => (await import('/ui/store.js')).controls.has('eq1_hp_freq')), false);
+        assert.equal(await page.evaluate(async () => (await import('/core/store.js')).controls.has('eq1_hp_freq')), false);
     });
 
     test('a value that is not a finite number never lands', async (t) => {
@@ -340,7 +340,7 @@ describe('with a plug-in behind the page', () => {
         await input.locator('.knob-input').press('Enter');
         await page.locator('#grid .combo[data-param="oversample"] button', { hasText: '8x' }).click();
         await page.locator('#grid .toggle[data-param="autoGain"]').click();
-        await page.evaluate(async () => (await import('/ui/store.js')).setValue('eq1_b2_freq', 800));
+        await page.evaluate(async () => (await import('/core/store.js')).setValue('eq1_b2_freq', 800));
 
         const sent = await fake(page, 'sent');
         const last = (name) => sent.filter((s) => s.name === name).at(-1);
@@ -375,7 +375,7 @@ describe('with a plug-in behind the page', () => {
     test('a burst of macro changes asks for one application per frame', async (t) => {
         const { page } = await open(t, { init: fakeBackend({ ...SETTINGS, easyMode: true }) });
         await page.evaluate(async () => {
-            const { setValue } = await import('/ui/store.js');
+            const { setValue } = await import('/core/store.js');
             for (let i = 0; i < 20; i++) setValue('macroCrunch', i);
             await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
         });

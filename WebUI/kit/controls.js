@@ -4,11 +4,10 @@
 // only through setValue.
 
 import { COMBO_CHOICES } from '../juce-bridge.js';
-import { PARAMS, COMBO_LABELS, TOGGLE_LABELS, toNorm, fromNorm } from './params.js';
-import { formatValue, parseTypedValue } from './format.js';
-import { values, register, setValue } from './store.js';
-
-export { dim, refreshConditionalStates } from './conditional.js';
+import { PARAMS, COMBO_LABELS, TOGGLE_LABELS, toNorm, fromNorm } from '../data/params.js';
+import { formatValue, parseTypedValue } from '../data/format.js';
+import { values, register } from '../core/state.js';
+import { setValue } from '../core/store.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 
@@ -52,11 +51,11 @@ function sameRange(a, b) {
 // Knob
 
 export function createKnob(id, options = {}) {
-    const spec = PARAMS[id];
+    const param = PARAMS[id];
     const { label, big = false, format } = options;
     const mirrors = (options.mirrors ?? []).filter((other) => {
-        const otherSpec = PARAMS[other];
-        if (otherSpec && sameRange(spec, otherSpec)) return true;
+        const otherParam = PARAMS[other];
+        if (otherParam && sameRange(param, otherParam)) return true;
         console.warn('knob ' + id + ' cannot mirror ' + other + ': different range');
         return false;
     });
@@ -83,30 +82,30 @@ export function createKnob(id, options = {}) {
     input.setAttribute('autocomplete', 'off');
     wrap.append(readout, input);
 
-    root.append(dial, wrap, el('div', 'knob-label', label ?? spec.label));
+    root.append(dial, wrap, el('div', 'knob-label', label ?? param.label));
 
     // A bipolar scale (a gain, a bias) grows its arc out of the value 0.
-    const origin = spec.min < 0 && spec.max > 0 ? SCALE_START + SCALE_SWEEP * toNorm(spec, 0) : SCALE_START;
+    const origin = param.min < 0 && param.max > 0 ? SCALE_START + SCALE_SWEEP * toNorm(param, 0) : SCALE_START;
 
     function update(value) {
-        const angle = SCALE_START + SCALE_SWEEP * toNorm(spec, value);
+        const angle = SCALE_START + SCALE_SWEEP * toNorm(param, value);
         const from = Math.min(origin, angle);
         const to = Math.max(origin, angle);
         const d = to - from < 0.01 ? '' : arcPath(from, to);
         if (arc.getAttribute('d') !== d) arc.setAttribute('d', d);
         dial.style.setProperty('--rot', `${(angle - 360).toFixed(2)}deg`);
-        const text = format ? format(value) : formatValue(spec, value);
+        const text = format ? format(value) : formatValue(param, value);
         if (readout.textContent !== text) readout.textContent = text;
     }
 
-    const current = () => values[id] ?? spec.def;
+    const current = () => values[id] ?? param.def;
 
     function commit(value) {
         setValue(id, value);
         for (const other of mirrors) setValue(other, value);
     }
 
-    const turnBy = (delta) => commit(fromNorm(spec, clamp01(toNorm(spec, current()) + delta)));
+    const turnBy = (delta) => commit(fromNorm(param, clamp01(toNorm(param, current()) + delta)));
 
     // Turning
     let dragging = false;
@@ -149,7 +148,7 @@ export function createKnob(id, options = {}) {
 
     root.addEventListener('dblclick', (e) => {
         if (wrap.contains(e.target)) return;
-        commit(spec.def);
+        commit(param.def);
     });
 
     root.addEventListener(
@@ -169,14 +168,13 @@ export function createKnob(id, options = {}) {
         if (!editing) return;
         editing = false;
         if (commitTyped) {
-            const typed = parseTypedValue(spec, input.value);
+            const typed = parseTypedValue(param, input.value);
             if (typed !== null) commit(typed);
         }
         root.classList.remove('editing');
         update(current());
     }
 
-    wrap.addEventListener('pointerdown', (e) => e.stopPropagation());
     readout.addEventListener('click', () => {
         if (editing) return;
         editing = true;

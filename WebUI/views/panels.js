@@ -3,9 +3,8 @@
 // its own arrangement, a stage shows its choices and knobs in table order.
 
 import { STAGES, SLIDER_PARAMS, COMBO_CHOICES } from '../juce-bridge.js';
-import { pruneDetachedControls } from './store.js';
-import { panel, row, knobs, createCombo, createToggle } from './controls.js';
-import { selectedStage } from './chain.js';
+import { pruneDetachedControls, selectedStage } from '../core/state.js';
+import { panel, row, knobs, createCombo, createToggle } from '../kit/controls.js';
 
 const KNOBS_PER_ROW = 6;
 

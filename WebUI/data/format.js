@@ -13,8 +13,8 @@ export function formatHz(value) {
     return `${fixed(value, value < 100 ? 1 : 0)} Hz`;
 }
 
-export function formatValue(spec, value) {
-    switch (spec.unit) {
+export function formatValue(param, value) {
+    switch (param.unit) {
         case '%':
             return `${fixed(value, 0)}%`;
         case 'dB': {
@@ -40,7 +40,7 @@ const TYPED = /^([+-]?(?:\d+(?:\.\d+)?|\.\d+))\s*(khz|k|hz|db|ms|s|%)?$/;
  * a thousand whatever the parameter; seconds and milliseconds convert into
  * the parameter's own unit.
  */
-export function parseTypedValue(spec, text) {
+export function parseTypedValue(param, text) {
     const cleaned = String(text ?? '').trim().toLowerCase().replace(',', '.');
     if (cleaned === '') return null;
     const match = TYPED.exec(cleaned);
@@ -49,9 +49,9 @@ export function parseTypedValue(spec, text) {
     let value = Number(match[1]);
     const unit = match[2] ?? '';
     if (unit === 'k' || unit === 'khz') value *= 1000;
-    else if (unit === 's' && spec.unit === 'ms') value *= 1000;
-    else if (unit === 'ms' && spec.unit === 's') value /= 1000;
+    else if (unit === 's' && param.unit === 'ms') value *= 1000;
+    else if (unit === 'ms' && param.unit === 's') value /= 1000;
 
     if (!Number.isFinite(value)) return null;
-    return Math.min(spec.max, Math.max(spec.min, value));
+    return Math.min(param.max, Math.max(param.min, value));
 }

@@ -175,15 +175,15 @@ Object.freeze(PARAMS);
 
 const clamp01 = (x) => Math.min(1, Math.max(0, x));
 
-export function toNorm(spec, value) {
-    const proportion = clamp01((value - spec.min) / (spec.max - spec.min));
-    return spec.skew === 1 ? proportion : Math.pow(proportion, spec.skew);
+export function toNorm(param, value) {
+    const proportion = clamp01((value - param.min) / (param.max - param.min));
+    return param.skew === 1 ? proportion : Math.pow(proportion, param.skew);
 }
 
-export function fromNorm(spec, norm) {
+export function fromNorm(param, norm) {
     const n = clamp01(norm);
-    const proportion = spec.skew === 1 ? n : Math.pow(n, 1 / spec.skew);
-    return spec.min + (spec.max - spec.min) * proportion;
+    const proportion = param.skew === 1 ? n : Math.pow(n, 1 / param.skew);
+    return param.min + (param.max - param.min) * proportion;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,47 +1,21 @@
 // The easy view: the wordmark and seven big knobs on the window's backdrop,
 // and the switch between it and the full view.
 
-import { STAGES, eqBandId, stageKey } from '../juce-bridge.js';
-import { bridge, values, viewState, controls } from './store.js';
-import { el, row, createKnob } from './controls.js';
-import { refreshConditionalStates } from './conditional.js';
-import { chainOrder, selectedStage } from './chain.js';
-import { buildStagePanel } from './panels.js';
-import { drawDisplay } from './display.js';
-import { creditImage } from './header.js';
+import { eqBandId } from '../juce-bridge.js';
+import { EASY_NEEDS, stageIsLive as liveIn } from '../data/stages.js';
+import { bridge, values, viewState, controls, chainOrder, selectedStage } from '../core/state.js';
+import { refreshConditionalStates } from '../core/conditional.js';
+import { view } from '../core/view-ops.js';
+import { el, row, createKnob } from '../kit/controls.js';
+import { creditImage, wordmarkImage } from '../kit/artwork.js';
 
 const BAND = (suffix) => eqBandId(1, 2, suffix);
 const TWIN = (suffix) => eqBandId(1, 3, suffix);
 
-// What each easy control writes into, whether a switched-out stage still
-// counts, and what to say when none of them can be heard.
-export const EASY_NEEDS = [
-    { ids: [BAND('freq'), BAND('q'), BAND('gain')], stages: ['eq1'], bypassIsFine: false, hint: 'EQ 1 is not in the chain' },
-    {
-        ids: ['macroCrunch'],
-        stages: ['dist1', 'dist2', 'shaper1'],
-        bypassIsFine: false,
-        hint: 'Crunch drives Dist 1, Dist 2 and the Shaper - none of them is in the chain',
-    },
-    { ids: ['macroBody'], stages: ['eq1', 'eq2'], bypassIsFine: false, hint: 'Body lifts the low end in EQ 1 and EQ 2 - neither is in the chain' },
-    {
-        ids: ['macroPunch'],
-        stages: ['eq3', 'shaper1', 'dist1', 'dist2'],
-        bypassIsFine: false,
-        hint: 'Punch works on EQ 3, the Shaper and the two distortions - none of them is in the chain',
-    },
-    // Turning Space up is what switches the reverb on.
-    { ids: ['macroSpace'], stages: ['reverb1'], bypassIsFine: true, hint: 'Space is the reverb, and it is not in the chain' },
-];
-
 let modeButtons = null;
 
 export function buildEasy() {
-    const logo = el('img', 'easy-logo');
-    logo.src = 'img/logo.png';
-    logo.alt = 'MORKHAAL';
-    logo.draggable = false;
-    const brand = row('easy-brand', logo, creditImage(null, 'easy-credit'));
+    const brand = row('easy-brand', wordmarkImage('easy-logo'), creditImage(null, 'easy-credit'));
 
     const big = (id, label, mirror) => createKnob(id, { big: true, label, mirrors: mirror ? [mirror] : [] });
     const knobsRow = row(
@@ -66,16 +40,19 @@ export function applyMode(easy, push = true) {
     if (push && bridge) bridge.setEasyMode(viewState.easyMode).catch(() => {});
     if (!viewState.easyMode) {
         resetGlow();
+        // A preset loaded in the easy view can have moved the selection.
         const shown = document.querySelector('#grid > .stage-panel');
         if (!shown || shown.dataset.stage !== String(selectedStage)) {
-            buildStagePanel();
+            view.buildStagePanel();
             refreshConditionalStates();
         }
     }
-    requestAnimationFrame(() => drawDisplay());
+    // The display only knows its size once the layout has settled.
+    requestAnimationFrame(() => view.drawDisplay());
 }
 
-export function createModeSwitch() {
+/** "View" over Easy and Advanced, then the settings gear the header hands in. */
+export function createModeSwitch(gear) {
     // Toggle-look buttons, but not parameters: they switch the view only.
     const viewButton = (text, toEasy) => {
         const button = el('button', 'toggle', text);
@@ -85,8 +62,10 @@ export function createModeSwitch() {
     };
     modeButtons = { easy: viewButton('Easy', true), advanced: viewButton('Advanced', false) };
     applyModeButtons();
+    const buttons = row('combo-options', modeButtons.easy, modeButtons.advanced);
+    if (gear) buttons.append(gear);
     const root = el('div', 'combo view-switch');
-    root.append(el('div', 'combo-label', 'View'), row('combo-options', modeButtons.easy, modeButtons.advanced));
+    root.append(el('div', 'combo-label', 'View'), buttons);
     return root;
 }
 
@@ -96,17 +75,13 @@ function applyModeButtons() {
     modeButtons.advanced.classList.toggle('on', !viewState.easyMode);
 }
 
-export function stageIsLive(name, bypassIsFine) {
-    const position = STAGES.findIndex((s) => stageKey(s) === name);
-    if (position < 0 || !chainOrder.includes(position)) return false;
-    return bypassIsFine || values[STAGES[position].toggle] === true;
-}
+export const stageIsLive = (key, bypassIsFine) => liveIn(chainOrder, values, key, bypassIsFine);
 
 export function refreshEasyAvailability() {
     const easy = document.getElementById('easy');
     if (!easy) return;
     for (const need of EASY_NEEDS) {
-        const live = need.stages.some((name) => stageIsLive(name, need.bypassIsFine));
+        const live = need.stages.some((key) => stageIsLive(key, need.bypassIsFine));
         for (const id of need.ids) {
             for (const { root } of controls.get(id) ?? []) {
                 if (!easy.contains(root)) continue;
@@ -115,18 +90,6 @@ export function refreshEasyAvailability() {
             }
         }
     }
-}
-
-let macrosPending = false;
-
-/** At most one macro application per display frame, however fast a knob turns. */
-export function scheduleMacros() {
-    if (macrosPending || !bridge) return;
-    macrosPending = true;
-    requestAnimationFrame(() => {
-        macrosPending = false;
-        bridge.applyMacros().catch(() => {});
-    });
 }
 
 let logoLevel = 0;

@@ -1,53 +1,15 @@
-// The page-wide value store, the control registry and the shared page state.
-// Every control shows what `values` holds and every change made on the page
-// goes through setValue.
+// What happens when a value changes: setValue, the one road by which the page
+// changes a parameter; the listeners that follow the plug-in; the coalesced
+// redraw; and the coalesced macro application. The state itself lives in
+// state.js and is re-exported here for the views' convenience.
 
 import { MACRO_IDS } from '../juce-bridge.js';
-import { PARAMS, toNorm, defaultValues } from './params.js';
+import { PARAMS, toNorm } from '../data/params.js';
+import { values, controls, register, updateControls, pruneDetachedControls, bridge, viewState } from './state.js';
 import { refreshConditionalStates } from './conditional.js';
-import { drawDisplay } from './display.js';
-import { scheduleMacros } from './easy.js';
+import { view } from './view-ops.js';
 
-/** Identifier → plain value: units for a slider, index for a choice, boolean for a switch. */
-export const values = defaultValues();
-
-/** Identifier → list of { root, update } for every live control showing it. */
-export const controls = new Map();
-
-/** The bridge to the plug-in, or null in a plain browser. */
-export let bridge = null;
-export function setBridge(b) {
-    bridge = b;
-}
-
-/** The last answer of getFrame. */
-export let frame = { spectrum: null, curve: null, transfer: null, stage: 0 };
-export function setFrame(f) {
-    frame = f;
-}
-
-/** View state shared by the header, the easy view and the settings dialog. */
-export const viewState = { easyMode: true, update: '', version: '' };
-
-export function register(id, control) {
-    let list = controls.get(id);
-    if (!list) controls.set(id, (list = []));
-    list.push(control);
-    control.update(values[id]);
-}
-
-export function updateControls(id, value) {
-    const list = controls.get(id);
-    if (list) for (const control of list) control.update(value);
-}
-
-export function pruneDetachedControls() {
-    for (const [id, list] of controls) {
-        const live = list.filter((c) => c.root.isConnected);
-        if (live.length === 0) controls.delete(id);
-        else if (live.length !== list.length) controls.set(id, live);
-    }
-}
+export { values, controls, register, updateControls, pruneDetachedControls, viewState };
 
 let drawPending = false;
 
@@ -57,7 +19,22 @@ export function requestDraw() {
     drawPending = true;
     requestAnimationFrame(() => {
         drawPending = false;
-        drawDisplay();
+        view.drawDisplay();
+    });
+}
+
+let macrosPending = false;
+
+/**
+ * At most one macro application per display frame, however fast a knob
+ * turns; the values the plug-in writes come back through the relays.
+ */
+export function scheduleMacros() {
+    if (macrosPending || !bridge) return;
+    macrosPending = true;
+    requestAnimationFrame(() => {
+        macrosPending = false;
+        bridge.applyMacros().catch(() => {});
     });
 }
 
@@ -69,8 +46,8 @@ export function setValue(id, value, push = true) {
     updateControls(id, value);
 
     if (push && bridge) {
-        const spec = PARAMS[id];
-        bridge.pushParam(id, value, spec ? toNorm(spec, value) : undefined);
+        const param = PARAMS[id];
+        bridge.pushParam(id, value, param ? toNorm(param, value) : undefined);
     }
     if (push && MACRO_IDS.includes(id)) scheduleMacros();
 

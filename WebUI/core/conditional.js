@@ -4,11 +4,9 @@
 // wherever it stands, the easy view's big knobs included.
 
 import { NUM_EQ_STAGES, NUM_EQ_BANDS, NUM_DISTORTIONS, eqId, eqBandId, distId } from '../juce-bridge.js';
-import { GAINLESS_BAND_TYPES, DIST_TYPE_BIT_CRUSH } from './params.js';
-import { values, controls } from './store.js';
-import { refreshBandChips } from './panels.js';
-import { refreshChainBlocks } from './chain.js';
-import { refreshEasyAvailability } from './easy.js';
+import { GAINLESS_BAND_TYPES, DIST_TYPE_BIT_CRUSH } from '../data/params.js';
+import { values, controls } from './state.js';
+import { view } from './view-ops.js';
 
 export function dim(id, off) {
     const list = controls.get(id);
@@ -55,7 +53,7 @@ export function refreshConditionalStates() {
     refreshBypassedPanels();
     for (let stage = 1; stage <= NUM_EQ_STAGES; stage++) refreshEq(stage);
     for (let n = 1; n <= NUM_DISTORTIONS; n++) refreshDriveCaptions(n);
-    refreshBandChips();
-    refreshChainBlocks();
-    refreshEasyAvailability();
+    view.refreshBandChips();
+    view.refreshChainBlocks();
+    view.refreshEasyAvailability();
 }

@@ -1,7 +1,7 @@
 // The display panel: one picture of the selected stage, drawn on a canvas
 // from the last frame and the value store. The pictures fill drawDisplay.
 
-import { panel, el } from './controls.js';
+import { panel, el } from '../kit/controls.js';
 
 /** A token's value, read at draw time so a token change restyles the canvas. */
 export function cssVar(name, fallback = '') {
