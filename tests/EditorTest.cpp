@@ -1,231 +1,24 @@
 // The editor end to end, in the real web view: the page loads from the
 // resource table, a parameter moved on the page reaches the processor, one
 // changed natively reaches the page, and a reopened editor loads the page
-// again. The web view needs an X display, so the test runs this same program
-// once more under a private Xvfb (xvfb-run) and skips when there is none.
-#include "PluginEditor.h"
+// again. The web view needs an X display, so the Editor tests run the
+// EditorPage tests of every file once more under a private Xvfb (xvfb-run)
+// and skip when there is none.
+#include "EditorHarness.h"
 #include "TestHelpers.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <string>
-#include <vector>
 
 using namespace morkhaal::test;
 
-extern "C" int juce_gtkWebkitMain (int argc, const char* const* argv);
-
 namespace
 {
-constexpr const char* childVariable = "MORKHAAL_EDITOR_TEST_CHILD";
-
-// The web view runs the web engine in a child process. A plug-in binary is
-// loaded into it as a library, which an executable such as this one cannot
-// be; a standalone application is started again with a marker argument
-// instead. The page test therefore poses as a standalone application, and
-// this program answers that marker by becoming the web engine's process.
-juce::StringArray ownArguments()
+/** How many EditorPage tests this program holds, in every file. */
+int numEditorPageTests()
 {
-    juce::MemoryBlock raw;
-    juce::File ("/proc/self/cmdline").loadFileAsData (raw);
-    juce::StringArray args;
-    const auto* text = static_cast<const char*> (raw.getData());
-    for (size_t start = 0, i = 0; i < raw.getSize(); ++i)
-    {
-        if (text[i] == 0)
-        {
-            args.add (juce::String::fromUTF8 (text + start, (int) (i - start)));
-            start = i + 1;
-        }
-    }
-    return args;
-}
-
-class WebEngineChild : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        const auto args = ownArguments();
-        if (args.size() < 2 || args[1] != "--juce-gtkwebkitfork-child")
-            return;
-
-        std::vector<std::string> storage;
-        for (const auto& a : args)
-            storage.push_back (a.toStdString());
-        std::vector<const char*> argv;
-        for (const auto& a : storage)
-            argv.push_back (a.c_str());
-        std::_Exit (juce_gtkWebkitMain ((int) argv.size(), argv.data()));
-    }
-};
-
-[[maybe_unused]] auto* const webEngineChild = ::testing::AddGlobalTestEnvironment (new WebEngineChild);
-
-juce::JUCEApplicationBase* noApplication() { return nullptr; }
-
-bool isChild()
-{
-    return std::getenv (childVariable) != nullptr;
-}
-
-juce::File findOnPath (const juce::String& program)
-{
-    for (const auto& dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
-    {
-        const auto candidate = juce::File::isAbsolutePath (dir) ? juce::File (dir).getChildFile (program) : juce::File();
-        if (candidate.existsAsFile())
-            return candidate;
-    }
-    return {};
-}
-
-/** Runs a list of steps on the message thread, each retried every 50 ms until
-    it reports done, under one overall limit that only guards against a hang. */
-class Script : private juce::Timer
-{
-public:
-    using Step = std::function<bool()>;
-
-    Script (std::vector<std::pair<juce::String, Step>> stepsIn) : steps (std::move (stepsIn)) {}
-
-    /** Returns the name of the step that never finished, or empty. */
-    juce::String run()
-    {
-        started = juce::Time::getMillisecondCounter();
-        startTimer (50);
-        juce::MessageManager::getInstance()->runDispatchLoop();
-        return failedStep;
-    }
-
-private:
-    void timerCallback() override
-    {
-        if (index >= steps.size())
-            return finish ({});
-
-        if (juce::Time::getMillisecondCounter() - started > 120000)
-            return finish (steps[index].first);
-
-        if (steps[index].second())
-            ++index;
-    }
-
-    void finish (const juce::String& failed)
-    {
-        stopTimer();
-        failedStep = failed;
-        juce::MessageManager::getInstance()->stopDispatchLoop();
-    }
-
-    std::vector<std::pair<juce::String, Step>> steps;
-    size_t index = 0;
-    juce::uint32 started = 0;
-    juce::String failedStep;
-};
-
-/** Kills this process's web engine children, as a crash of the engine would
-    end them, and returns how many there were. */
-int killOwnWebEngineChildren()
-{
-    // Files under /proc report a size of 0, so they are read as streams.
-    const auto read = [] (const juce::File& f)
-    {
-        std::ifstream in (f.getFullPathName().toStdString(), std::ios::binary);
-        std::string text { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-        std::replace (text.begin(), text.end(), '\0', ' ');
-        return juce::String (text);
-    };
-
-    int killed = 0;
-    for (const auto& dir : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
-    {
-        if (! dir.getFileName().containsOnly ("0123456789"))
-            continue;
-
-        const auto stat = read (dir.getChildFile ("stat"));
-        const auto parent = stat.fromLastOccurrenceOf (")", false, false).trim()
-                                .fromFirstOccurrenceOf (" ", false, false).getIntValue();
-        if (parent != (int) getpid() || ! read (dir.getChildFile ("cmdline")).contains ("--juce-gtkwebkitfork-child"))
-            continue;
-
-        if (kill ((pid_t) dir.getFileName().getIntValue(), SIGKILL) == 0)
-            ++killed;
-    }
-    return killed;
-}
-
-/** Evaluates a script in the page and keeps its latest answer as text. */
-class PageQuery
-{
-public:
-    explicit PageQuery (std::function<MorkhaalAudioProcessorEditor*()> editorIn) : editor (std::move (editorIn)) {}
-
-    /** Sends the script unless an answer is still outstanding; true once an
-        answer equal to `expected` has arrived. */
-    bool answers (const juce::String& script, const juce::String& expected)
-    {
-        if (latest == expected && lastScript == script)
-            return true;
-
-        if (! pending)
-        {
-            pending = true;
-            lastScript = script;
-            editor()->getWebView().evaluateJavascript (script, [this, script, sentIn = generation] (juce::WebBrowserComponent::EvaluationResult r)
-            {
-                if (sentIn != generation)
-                    return;
-                pending = false;
-                latest = r.getResult() != nullptr ? r.getResult()->toString() : juce::String ("<error>");
-                lastScript = script;
-            });
-        }
-
-        return false;
-    }
-
-    /** Forgets answers and outstanding queries, for a new page. */
-    void reset()
-    {
-        ++generation;
-        pending = false;
-        latest = {};
-        lastScript = {};
-    }
-
-private:
-    std::function<MorkhaalAudioProcessorEditor*()> editor;
-    int generation = 0;
-    bool pending = false;
-    juce::String latest, lastScript;
-};
-} // namespace
-
-namespace
-{
-// Runs the page test in a second copy of this program under a private Xvfb,
-// with extra environment variables, and returns what it printed.
-juce::String runPageTestUnderXvfb (const juce::File& xvfbRun, const juce::StringArray& environment)
-{
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    juce::StringArray command { "timeout", "600", "env", juce::String (childVariable) + "=1" };
-    command.addArray (environment);
-    command.addArray ({ xvfbRun.getFullPathName(), "-a", "-s", "-screen 0 1600x1200x24",
-                        self.getFullPathName(), "--gtest_filter=EditorPage.*" });
-
-    // The outer time limit only keeps a wedged web engine from hanging the run.
-    juce::ChildProcess child;
-    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return "could not start " + command.joinIntoString (" ");
-
-    const auto output = child.readAllProcessOutput();
-    return child.getExitCode() == 0 ? output : "exit code " + juce::String (child.getExitCode()) + "\n" + output;
+    const auto& unit = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i)
+        if (juce::String (unit.GetTestSuite (i)->name()) == "EditorPage")
+            return unit.GetTestSuite (i)->total_test_count();
+    return 0;
 }
 } // namespace
 
@@ -235,7 +28,7 @@ class Editor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (isChild())
+        if (isEditorPageChild())
             GTEST_SKIP() << "the page test itself runs in this process";
 
        #if defined (__SANITIZE_THREAD__)
@@ -255,8 +48,9 @@ protected:
 TEST_F (Editor, PageRunsInTheWebViewUnderXvfb)
 {
     const auto output = runPageTestUnderXvfb (xvfbRun, {});
+    const auto expected = numEditorPageTests();
     EXPECT_FALSE (output.startsWith ("exit code")) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] " + juce::String (expected) + (expected == 1 ? " test." : " tests."))) << output;
 }
 
 TEST_F (Editor, WebEngineIsOpenedByItsVersionedLibraryNames)
@@ -266,9 +60,10 @@ TEST_F (Editor, WebEngineIsOpenedByItsVersionedLibraryNames)
     const juce::TemporaryFile logFolder;
     ASSERT_TRUE (logFolder.getFile().createDirectory());
     const auto output = runPageTestUnderXvfb (xvfbRun, { "LD_DEBUG=libs,files",
-                                                         "LD_DEBUG_OUTPUT=" + logFolder.getFile().getChildFile ("ld").getFullPathName() });
+                                                         "LD_DEBUG_OUTPUT=" + logFolder.getFile().getChildFile ("ld").getFullPathName() },
+                                              "EditorPage.FollowsTheProcessorBothWaysAndReloads");
     EXPECT_FALSE (output.startsWith ("exit code")) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test.")) << output;
 
     juce::StringArray opened;
     for (const auto& log : logFolder.getFile().findChildFiles (juce::File::findFiles, false, "ld*"))
@@ -286,11 +81,8 @@ TEST_F (Editor, WebEngineIsOpenedByItsVersionedLibraryNames)
 
 TEST (EditorPage, FollowsTheProcessorBothWaysAndReloads)
 {
-    if (! isChild())
-        GTEST_SKIP() << "runs only under the Xvfb started by Editor.PageRunsInTheWebViewUnderXvfb";
-
-    const auto previousFactory = juce::JUCEApplicationBase::createInstance;
-    juce::JUCEApplicationBase::createInstance = noApplication;
+    MORKHAAL_EDITOR_PAGE_ONLY();
+    const NoApplicationScope noApplication;
 
     MorkhaalAudioProcessor p;
     p.uiScale = 75;
@@ -306,7 +98,7 @@ TEST (EditorPage, FollowsTheProcessorBothWaysAndReloads)
         return true;
     };
 
-    const juce::String loaded = "document.getElementById('version') ? document.getElementById('version').textContent : ''";
+    const auto& loaded = pageVersionScript;
     const juce::String importBridge = "(window.__juceModule ? 'yes' : (import('./juce/index.js').then(m => { window.__juceModule = m; }), 'no'))";
     const juce::String pageCeiling = "String(window.__juceModule.getSliderState('ceiling').getScaledValue())";
     auto* ceiling = p.parameters.getParameter ("ceiling");
@@ -363,5 +155,4 @@ TEST (EditorPage, FollowsTheProcessorBothWaysAndReloads)
     EXPECT_EQ (script.run(), "") << "this step never finished";
     EXPECT_EQ (p.uiScale.load(), 120);
     editor.reset();
-    juce::JUCEApplicationBase::createInstance = previousFactory;
 }
