@@ -123,3 +123,85 @@ export function stageIsLive(chain, values, key, bypassIsFine) {
     if (position < 0 || !chain.includes(position)) return false;
     return bypassIsFine || values[STAGES[position].toggle] === true;
 }
+
+// ---------------------------------------------------------------------------
+// Chain edits as list arithmetic. Each answers the new chain, or null when
+// the edit is refused, so a refused edit can never send anything.
+
+const clampSlot = (at, length) => Math.max(1, Math.min(length, at));
+
+/**
+ * Adds a stage at a chain position, never in front of the pinned stage.
+ * Refused for no stage (−1), a position outside the catalogue, or a stage
+ * already in the chain.
+ */
+export function chainWithAdded(chain, index, at) {
+    if (!Number.isInteger(index) || index < 0 || index >= STAGES.length || chain.includes(index)) return null;
+    const next = [...chain];
+    next.splice(clampSlot(at, chain.length), 0, index);
+    return next;
+}
+
+/** Takes a stage out. Refused for the pinned stage and a stage not in the chain. */
+export function chainWithRemoved(chain, index) {
+    if (index === PINNED_STAGE || !chain.includes(index)) return null;
+    return chain.filter((p) => p !== index);
+}
+
+/**
+ * Puts another stage in a chain position. Refused for no stage, a stage
+ * already in the chain, the pinned first position and a position past the end.
+ */
+export function chainWithReplaced(chain, position, index) {
+    if (!Number.isInteger(index) || index < 0 || index >= STAGES.length || chain.includes(index)) return null;
+    if (!Number.isInteger(position) || position < 1 || position >= chain.length) return null;
+    const next = [...chain];
+    next[position] = index;
+    return next;
+}
+
+/**
+ * Moves a stage so it stands before the block that was at `before` in the
+ * chain as it was. Taking the stage out moves everything after it up one, so
+ * a target after its old place is lowered by one. Refused for the pinned
+ * stage and a stage not in the chain.
+ */
+export function chainWithMoved(chain, index, before) {
+    const from = chain.indexOf(index);
+    if (index === PINNED_STAGE || from < 0) return null;
+    const next = chain.filter((p) => p !== index);
+    const target = before > from ? before - 1 : before;
+    next.splice(clampSlot(target, next.length), 0, index);
+    return next;
+}
+
+/**
+ * Where a dragged block would land, from the vertical middles of the blocks
+ * top to bottom: the first block whose middle lies below the pointer gives
+ * its own index (never the pinned first place), past the last middle the end.
+ */
+export function dropIndexFor(middles, y) {
+    const below = middles.findIndex((middle) => middle > y);
+    return below < 0 ? middles.length : Math.max(1, below);
+}
+
+/**
+ * The drawn scrollbar: shown when the content runs more than a pixel past
+ * the visible height; the thumb's height and top as percentages of the bar.
+ */
+export function scrollbarGeometry(visibleHeight, contentHeight, scrollTop) {
+    if (!(contentHeight - visibleHeight > 1)) return { visible: false, height: '100.00%', top: '0.00%' };
+    const percent = (x) => `${((x / contentHeight) * 100).toFixed(2)}%`;
+    return { visible: true, height: percent(visibleHeight), top: percent(scrollTop) };
+}
+
+/**
+ * How far to scroll (layout pixels, negative is up) so that a block lies
+ * inside the visible part with a margin. Rectangles are on screen; the
+ * overhang is divided by the stage's zoom.
+ */
+export function scrollToReveal(view, block, scale, margin = 8) {
+    if (block.top < view.top) return -((view.top - block.top) / scale + margin);
+    if (block.bottom > view.bottom) return (block.bottom - view.bottom) / scale + margin;
+    return 0;
+}
