@@ -10,6 +10,13 @@
 
 extern "C" int juce_gtkWebkitMain (int argc, const char* const* argv);
 
+// The framework's own step of its message loop (Linux), which the page tests
+// drive themselves so that several of them can run in one program.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace morkhaal::test
 {
 namespace
@@ -138,8 +145,14 @@ NoApplicationScope::~NoApplicationScope()
 juce::String Script::run()
 {
     started = juce::Time::getMillisecondCounter();
+    finished = false;
     startTimer (50);
-    juce::MessageManager::getInstance()->runDispatchLoop();
+    // The framework's dispatch loop can be stopped only once in a program's
+    // life (a stopped loop refuses every later message), and one program runs
+    // the page tests of several files: this loop ends with its own script.
+    while (! finished)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (false))
+            juce::Thread::sleep (1);
     return failedStep;
 }
 
@@ -159,7 +172,7 @@ void Script::finish (const juce::String& failed)
 {
     stopTimer();
     failedStep = failed;
-    juce::MessageManager::getInstance()->stopDispatchLoop();
+    finished = true;
 }
 
 //==============================================================================
