@@ -53,8 +53,10 @@ async function stageBox(page) {
     });
 }
 
+/** A knob inside `where`; without one, the copy on screen (EQ 1's band knobs stand in both views). */
 function knob(page, id, where = '') {
-    return page.locator(`${where} .knob[data-param="${id}"]`.trim()).first();
+    const all = page.locator(`${where} .knob[data-param="${id}"]`.trim());
+    return (where ? all : all.filter({ visible: true })).first();
 }
 
 async function drag(page, id, dy, { shift = false, steps = 10 } = {}) {
