@@ -60,6 +60,12 @@ export function buildChain() {
     document.getElementById('chain').replaceWith(built);
 
     column.addEventListener('scroll', refreshChainScrollbar);
+    // Built while the easy view may hide it: once the rack is on screen (or
+    // takes another size) the bar is measured again and the selection shown.
+    new ResizeObserver(() => {
+        refreshChainScrollbar();
+        showSelectedStage();
+    }).observe(column);
     installThumbDrag();
     renderChain();
 }
@@ -67,6 +73,8 @@ export function buildChain() {
 export function renderChain() {
     if (!column) return;
     closeMenu();
+    // A block being dragged goes with the rest; its gesture ends here.
+    dragState = null;
     column.replaceChildren();
     chainOrder.forEach((index, position) => {
         if (position > 0) column.append(insertionPoint(position));
@@ -311,7 +319,7 @@ function installBlockDrag(node, index) {
             if (index === PINNED_STAGE || Math.abs(e.clientY - dragState.startY) < DRAG_THRESHOLD) return;
             dragState.dragging = true;
             node.classList.add('dragging');
-            requestAnimationFrame(scrollAtEdges);
+            if (!edgeFrame) edgeFrame = requestAnimationFrame(scrollAtEdges);
         }
         showDropMarker(dropIndexFor(e.clientY));
     });
@@ -326,15 +334,11 @@ function installBlockDrag(node, index) {
         else selectStage(index);
     });
 
-    const cancel = (e) => {
+    node.addEventListener('pointercancel', (e) => {
         if (!dragState || dragState.node !== node) return;
         endDrag(e.pointerId);
         showDropMarker(null);
-    };
-    node.addEventListener('pointercancel', cancel);
-    // A capture lost without a release (the window lost the pointer) ends
-    // the gesture like a cancel; after a release the state is already gone.
-    node.addEventListener('lostpointercapture', cancel);
+    });
 }
 
 function endDrag(pointerId) {
@@ -349,7 +353,10 @@ function endDrag(pointerId) {
 }
 
 // Held near an edge of the column, a dragged block scrolls the rack.
+let edgeFrame = 0;
+
 function scrollAtEdges() {
+    edgeFrame = 0;
     if (!dragState?.dragging || !column) return;
     const rect = column.getBoundingClientRect();
     const zone = EDGE_ZONE * stageScale();
@@ -361,7 +368,7 @@ function scrollAtEdges() {
         column.scrollTop += step;
         if (column.scrollTop !== before) showDropMarker(dropIndexFor(dragState.lastY));
     }
-    requestAnimationFrame(scrollAtEdges);
+    edgeFrame = requestAnimationFrame(scrollAtEdges);
 }
 
 // ---------------------------------------------------------------------------
@@ -389,7 +396,6 @@ function installThumbDrag() {
         } catch {
             // refused by the web view: the gesture goes on without capture
         }
-        e.preventDefault();
     });
     thumb.addEventListener('pointermove', (e) => {
         if (!held) return;

@@ -581,6 +581,33 @@ describe('a long rack', () => {
         assert.ok(Math.abs(first.top - first.rowTop) < 0.75, 'EQ 1 back at the top');
     });
 
+    test('a dragged block held at the bottom edge scrolls the rack, and drops at the end', async (t) => {
+        const page = await open(t, { chain: LONG_CHAIN });
+        const row = await page.locator('.chain-row').boundingBox();
+        await dragBlock(page, 1, row.y + row.height - 3, { release: false });
+        await page.waitForFunction(() => {
+            const r = document.querySelector('.chain-row');
+            return r.scrollTop >= r.scrollHeight - r.clientHeight;
+        });
+        await page.mouse.move(40, row.y + row.height - 2);
+        assert.ok(await block(page, LONG_CHAIN.at(-1)).evaluate((b) => b.classList.contains('drop-after')));
+        await page.mouse.up();
+        assert.deepEqual(await rackChain(page), [...LONG_CHAIN.filter((s) => s !== 1), 1]);
+    });
+
+    test('a rack built behind the easy view shows its selection and its bar once the full view opens', async (t) => {
+        const page = await open(t, { chain: LONG_CHAIN, stage: 21, easyMode: true });
+        await page.evaluate(async () => (await import('/views/easy.js')).applyMode(false));
+        await settle(page);
+        const { visible, inView } = await page.evaluate(() => {
+            const row = document.querySelector('.chain-row').getBoundingClientRect();
+            const b = document.querySelector('.chain-stage[data-stage="21"]').getBoundingClientRect();
+            return { visible: document.querySelector('.chain-scroll').classList.contains('visible'), inView: b.top >= row.top && b.bottom <= row.bottom };
+        });
+        assert.ok(visible, 'the bar');
+        assert.ok(inView, 'the selected block');
+    });
+
     test('a menu opened on the bottom block opens upward and stays inside the stage', async (t) => {
         for (const [width, height] of [
             [1240, 900],
