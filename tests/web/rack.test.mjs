@@ -566,8 +566,15 @@ describe('a long rack', () => {
                 const b = document.querySelector(`.chain-stage[data-stage="${stage}"]`).getBoundingClientRect();
                 return { rowTop: row.top, rowBottom: row.bottom, top: b.top, bottom: b.bottom };
             }, stage);
-        // The twelfth block, cut by the bottom edge.
-        const target = LONG_CHAIN[11];
+        // The block the bottom edge cuts, scrolled so it shows by half.
+        const target = await page.evaluate(() => {
+            const row = document.querySelector('.chain-row');
+            const edge = row.getBoundingClientRect().bottom;
+            const cut = [...row.querySelectorAll('.chain-stage')].find((b) => b.getBoundingClientRect().bottom > edge);
+            const r = cut.getBoundingClientRect();
+            row.scrollTop += (r.top + r.height / 2 - edge) / 0.7;
+            return Number(cut.dataset.stage);
+        });
         const before = await where(target);
         assert.ok(before.top < before.rowBottom && before.bottom > before.rowBottom, 'partly hidden to start with');
         await page.evaluate(async (s) => (await import('/core/chain.js')).selectStage(s), target);
