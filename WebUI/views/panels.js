@@ -295,15 +295,17 @@ function selectedEq() {
     return stage?.kind === 'eq' ? stage.eq : 0;
 }
 
-function stripOnScreen() {
-    return document.querySelector('#grid > .stage-panel .band-strip');
+/** The strip on screen when it belongs to this EQ, else null. */
+function stripOf(stage) {
+    const strip = document.querySelector('#grid > .stage-panel .band-strip');
+    return stage && strip?.dataset.stage === String(stage) ? strip : null;
 }
 
 /** Rebuilt, not patched, when the selected band changes. */
 export function rebuildBandStrip() {
     const stage = selectedEq();
-    const current = stripOnScreen();
-    if (!stage || !current || current.dataset.stage !== String(stage)) return;
+    const current = stripOf(stage);
+    if (!current) return;
     const fresh = bandStrip(stage);
     current.replaceWith(fresh);
     markLineStarts(fresh);
@@ -314,8 +316,8 @@ export function rebuildBandStrip() {
 /** Each chip's on and selected marks, from the selected EQ's bands. */
 export function refreshBandChips() {
     const stage = selectedEq();
-    const strip = stripOnScreen();
-    if (!stage || !strip) return;
+    const strip = stripOf(stage);
+    if (!strip) return;
     const chosen = selectedBand(stage);
     for (const chip of strip.querySelectorAll('.band-chip')) {
         const band = Number(chip.dataset.band);
