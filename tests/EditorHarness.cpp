@@ -10,6 +10,12 @@
 
 extern "C" int juce_gtkWebkitMain (int argc, const char* const* argv);
 
+// One step of the framework's message loop: what its own loop calls.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace morkhaal::test
 {
 namespace
@@ -138,8 +144,16 @@ NoApplicationScope::~NoApplicationScope()
 juce::String Script::run()
 {
     started = juce::Time::getMillisecondCounter();
+    finished = false;
     startTimer (50);
-    juce::MessageManager::getInstance()->runDispatchLoop();
+
+    // Not the framework's dispatch loop: it runs once per process, as the
+    // quit flag that ends it is never cleared, and every later script would
+    // return at once with none of its steps run.
+    while (! finished)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+
     return failedStep;
 }
 
@@ -159,7 +173,7 @@ void Script::finish (const juce::String& failed)
 {
     stopTimer();
     failedStep = failed;
-    juce::MessageManager::getInstance()->stopDispatchLoop();
+    finished = true;
 }
 
 //==============================================================================

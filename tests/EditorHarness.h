@@ -62,6 +62,7 @@ private:
     size_t index = 0;
     juce::uint32 started = 0;
     juce::String failedStep;
+    bool finished = false;
 };
 
 /** Evaluates a script in the page and keeps its latest answer as text. */
