@@ -12,9 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 extern "C" int juce_gtkWebkitMain (int argc, const char* const* argv);
 
