@@ -59,11 +59,21 @@ web-test: build
 test: build tsan-test web-test
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
-# The raw figures stay in $(BUILD_DIR)/bench.json and bench.txt.
+# The raw figures stay in $(BUILD_DIR)/bench.json and bench.txt. The editor's
+# start-up is timed in the real web view under a private Xvfb, whatever
+# display there is, with a home folder of its own under the build folder (the
+# processor creates its preset folder, the web engine its caches).
+BENCH_HOME := $(abspath $(BUILD_DIR))/bench-home
+
 bench: build
-	@echo "Running the benchmarks (a minute or two)..."
+	@echo "Running the benchmarks (two or three minutes)..."
 	@$(BUILD_DIR)/bin/morkhaal_bench --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json > $(BUILD_DIR)/bench.txt
-	@$(BUILD_DIR)/bin/morkhaal-bench-report $(BUILD_DIR)/bench.json
+	@mkdir -p $(BENCH_HOME)
+	@env HOME=$(BENCH_HOME) XDG_CONFIG_HOME=$(BENCH_HOME)/.config XDG_DATA_HOME=$(BENCH_HOME)/.local/share \
+		XDG_CACHE_HOME=$(BENCH_HOME)/.cache XDG_DOCUMENTS_DIR=$(BENCH_HOME)/Documents \
+		xvfb-run -a -s "-screen 0 1600x1200x24" $(BUILD_DIR)/bin/morkhaal_startup_bench \
+		--benchmark_out=$(BUILD_DIR)/bench-startup.json --benchmark_out_format=json > $(BUILD_DIR)/bench-startup.txt
+	@$(BUILD_DIR)/bin/morkhaal-bench-report $(BUILD_DIR)/bench.json $(BUILD_DIR)/bench-startup.json
 
 clean:
 	@rm -rf $(BUILD_DIR) $(TSAN_DIR)

@@ -218,7 +218,8 @@ juce::var deletePreset (MorkhaalAudioProcessor& p, const Args& args)
 
 juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponent::Options options,
                                                         juce::Component& editor,
-                                                        MorkhaalAudioProcessor& processor)
+                                                        MorkhaalAudioProcessor& processor,
+                                                        std::function<void()> frameRequested)
 {
     using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
     using Function = juce::var (*) (MorkhaalAudioProcessor&, const Args&);
@@ -231,7 +232,12 @@ juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponen
         });
     };
 
-    withFunction ("getFrame", getFrame);
+    options = options.withNativeFunction ("getFrame", [&processor, frameRequested] (const Args& args, Completion done)
+    {
+        if (frameRequested)
+            frameRequested();
+        done (getFrame (processor, args));
+    });
     withFunction ("getSettings", getSettings);
     withFunction ("setChain", setChain);
     withFunction ("setStage", setStage);

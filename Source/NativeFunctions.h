@@ -4,6 +4,7 @@
 
 #include "PluginProcessor.h"
 
+#include <functional>
 #include <vector>
 
 /** The functions the page calls by name through the web view. Each takes the
@@ -60,8 +61,10 @@ juce::var savePreset (MorkhaalAudioProcessor&, const Args&);
 juce::var deletePreset (MorkhaalAudioProcessor&, const Args&);
 
 /** Every function above under its page name, in a fixed order. `editor` is
-    the component setUIScale resizes; both must outlive the web view. */
+    the component setUIScale resizes; both must outlive the web view.
+    `frameRequested`, when given, is called before every getFrame answer. */
 juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponent::Options options,
                                                         juce::Component& editor,
-                                                        MorkhaalAudioProcessor& processor);
+                                                        MorkhaalAudioProcessor& processor,
+                                                        std::function<void()> frameRequested = {});
 } // namespace skarn::native

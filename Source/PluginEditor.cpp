@@ -56,7 +56,8 @@ juce::WebBrowserComponent::Options buildWebViewOptions (MorkhaalAudioProcessorEd
                        .withResourceProvider ([] (const juce::String& path) { return skarn::web::provideResource (path); },
                                               juce::String (allowedOrigin));
 
-    options = skarn::native::withNativeFunctions (std::move (options), editor, processor);
+    options = skarn::native::withNativeFunctions (std::move (options), editor, processor,
+                                                  [&editor] { if (editor.onFrameRequest) editor.onFrameRequest(); });
     options = withRelays (std::move (options), sliderRelays);
     options = withRelays (std::move (options), comboRelays);
     return withRelays (std::move (options), toggleRelays);

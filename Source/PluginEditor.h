@@ -5,6 +5,7 @@
 
 #include "PluginProcessor.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,11 @@ public:
     const auto& getToggleRelays() const noexcept { return toggleRelays; }
     size_t getNumAttachments() const noexcept { return sliderAttachments.size() + comboAttachments.size() + toggleAttachments.size(); }
     juce::WebBrowserComponent& getWebView() noexcept { return webView; }
+
+    /** Called on the message thread whenever the page asks for a frame: the
+        start-up benchmark times the way from creating the editor to the
+        page's first request. */
+    std::function<void()> onFrameRequest;
 
 private:
     MorkhaalAudioProcessor& processor;

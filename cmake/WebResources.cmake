@@ -1,12 +1,14 @@
 # The editor's page, compiled into the program as the resource table
 # (namespace BinaryData). Everything under WebUI/ goes in, plus three files
 # the repository does not carry: JUCE's script library, taken from the
-# unpacked JUCE, and the seven-segment face from the system's fonts-dseg
-# package, renamed to the file name the page asks for.
+# unpacked JUCE, and the segment display face from the system's fonts-dseg
+# package, renamed to the file name the page asks for. The fourteen-segment
+# cut: preset names are words, and a seven-segment face cannot draw a K, an M
+# or a W.
 
 set(MORKHAAL_WEBUI_DIR "${CMAKE_SOURCE_DIR}/WebUI")
-set(MORKHAAL_DSEG_FONT "/usr/share/fonts/truetype/dseg/DSEG7Classic-Regular.ttf"
-    CACHE FILEPATH "Seven-segment TrueType face served to the page as fonts/digital-7.ttf")
+set(MORKHAAL_SEGMENT_FONT "/usr/share/fonts/truetype/dseg/DSEG14Classic-Regular.ttf"
+    CACHE FILEPATH "Segment display TrueType face served to the page as fonts/digital-7.ttf")
 
 # Serving the page straight from WebUI/ lets a page change show up on the
 # next reload without a rebuild. Off by default: a build for users has no
@@ -19,9 +21,9 @@ foreach(script index.js check_native_interop.js)
         message(FATAL_ERROR "JUCE's ${script} is missing from ${juce_script_dir}: run scripts/bootstrap.sh")
     endif()
 endforeach()
-if(NOT EXISTS "${MORKHAAL_DSEG_FONT}")
-    message(FATAL_ERROR "The seven-segment face ${MORKHAAL_DSEG_FONT} is missing: run scripts/bootstrap.sh "
-                        "(it installs fonts-dseg) or point MORKHAAL_DSEG_FONT at another TrueType face")
+if(NOT EXISTS "${MORKHAAL_SEGMENT_FONT}")
+    message(FATAL_ERROR "The segment display face ${MORKHAAL_SEGMENT_FONT} is missing: run scripts/bootstrap.sh "
+                        "(it installs fonts-dseg) or point MORKHAAL_SEGMENT_FONT at another TrueType face")
 endif()
 
 # The copies are made at build time, so a changed JUCE or font is picked up
@@ -34,10 +36,10 @@ set(web_extra_files
 add_custom_command(
     OUTPUT ${web_extra_files}
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${web_extra_dir}/fonts" "${web_extra_dir}/juce"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${MORKHAAL_DSEG_FONT}" "${web_extra_dir}/fonts/digital-7.ttf"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${MORKHAAL_SEGMENT_FONT}" "${web_extra_dir}/fonts/digital-7.ttf"
     COMMAND "${CMAKE_COMMAND}" -E copy "${juce_script_dir}/index.js" "${juce_script_dir}/check_native_interop.js"
             "${web_extra_dir}/juce/"
-    DEPENDS "${MORKHAAL_DSEG_FONT}" "${juce_script_dir}/index.js" "${juce_script_dir}/check_native_interop.js"
+    DEPENDS "${MORKHAAL_SEGMENT_FONT}" "${juce_script_dir}/index.js" "${juce_script_dir}/check_native_interop.js"
     VERBATIM)
 
 # The page's own files. Hidden files and tooling folders are not part of the

@@ -31,6 +31,46 @@ export function buildEasy() {
         big('macroSpace', 'Space')
     );
     document.getElementById('easy').append(row('easy-stack', brand, knobsRow));
+    watchForHints(knobsRow);
+}
+
+// A knob that has nothing to act on takes no pointer events, so its title
+// never shows as a tooltip. The row under it watches the pointer instead and
+// writes the hint of the knob it is over on a line below the knobs (and into
+// its own title, for a tooltip where the web view shows them).
+let hints = null;
+
+function knobAt(x) {
+    for (const knob of hints.row.querySelectorAll(':scope > .knob')) {
+        const r = knob.getBoundingClientRect();
+        if (x >= r.left && x <= r.right) return knob;
+    }
+    return null;
+}
+
+function showHint() {
+    const knob = hints.x === null ? null : knobAt(hints.x);
+    const text = knob?.classList.contains('unavailable') ? knob.title : '';
+    if (hints.line.textContent !== text) hints.line.textContent = text;
+    hints.line.classList.toggle('visible', text !== '');
+    hints.row.title = text;
+}
+
+function watchForHints(knobsRow) {
+    const line = el('div', 'easy-hint');
+    line.setAttribute('role', 'status');
+    knobsRow.append(line);
+    hints = { row: knobsRow, line, x: null };
+    const follow = (e) => {
+        hints.x = e.clientX;
+        showHint();
+    };
+    knobsRow.addEventListener('pointermove', follow);
+    knobsRow.addEventListener('pointerdown', follow);
+    knobsRow.addEventListener('pointerleave', () => {
+        hints.x = null;
+        showHint();
+    });
 }
 
 export function applyMode(easy, push = true) {
@@ -90,6 +130,8 @@ export function refreshEasyAvailability() {
             }
         }
     }
+    // A knob can come back, or go, while the pointer rests on it.
+    if (hints) showHint();
 }
 
 let logoLevel = 0;

@@ -3,10 +3,13 @@
 // footer credit under everything.
 
 import { stageElement } from '../core/scale.js';
+import { labelledControl } from '../kit/controls.js';
 import { creditImage } from '../kit/artwork.js';
 
 /** Fills the header's right side with its three items and adds the footer credit. */
 export function buildHeader({ presetBar, meters, modeSwitch }) {
-    document.getElementById('header-controls').append(...[presetBar, meters, modeSwitch].filter(Boolean));
+    const items = [presetBar && labelledControl('Preset', presetBar), meters, modeSwitch].filter(Boolean);
+    document.getElementById('header-controls').append(...items);
+    // The small print, with the version line: who made this.
     stageElement().append(creditImage('credit'));
 }

@@ -1,7 +1,42 @@
-// The input and output meters, fed with every frame.
+// The input and output meters, fed with every frame. Two bars side by side
+// answer the question this plug-in raises all the time, how much louder it
+// has made things, without a number to read.
 
-export const meterUI = { set() {} };
+import { meterWidth } from '../data/header-shapes.js';
+import { el } from '../kit/controls.js';
+
+let bars = null;
+
+function meterBar() {
+    const bar = el('div', 'meter');
+    const fill = el('div', 'meter-fill');
+    bar.append(fill);
+    return { bar, fill, right: '' };
+}
+
+// The fill is anchored at the left; its right edge moves.
+function show(meter, levelDb) {
+    const right = `${(100 - meterWidth(levelDb)).toFixed(2)}%`;
+    if (meter.right === right) return;
+    meter.right = right;
+    meter.fill.style.right = right;
+}
+
+export const meterUI = {
+    /** Takes one frame object: its input and output levels and the clip flag. */
+    set(info) {
+        if (!bars || !info) return;
+        show(bars.input, info.input);
+        show(bars.output, info.output);
+        bars.output.bar.classList.toggle('clipping', info.clipping === true);
+    },
+};
 
 export function createMeters() {
-    return null;
+    bars = { input: meterBar(), output: meterBar() };
+    const column = el('div', 'meters');
+    column.append(el('div', 'combo-label', 'In'), bars.input.bar, el('div', 'combo-label', 'Out'), bars.output.bar);
+    show(bars.input, -Infinity);
+    show(bars.output, -Infinity);
+    return column;
 }

@@ -2,7 +2,10 @@
 // performance table `make bench` prints.
 //
 //   morkhaal_bench --benchmark_out=bench.json --benchmark_out_format=json
-//   morkhaal-bench-report bench.json
+//   morkhaal-bench-report bench.json [bench-startup.json]
+//
+// A second file, from the editor's start-up benchmark, adds the start-up
+// figures under the table.
 
 #include <juce_core/juce_core.h>
 
@@ -178,26 +181,65 @@ void printTable (const juce::var& json)
         }
     }
 }
-} // namespace
-
-int main (int argc, char* argv[])
+/** The editor's start-up: wall time from creating the editor to the page's
+    first frame request, the constructor's share of it, and the host
+    process's own CPU time per opening. */
+void printStartup (const juce::var& json)
 {
-    if (argc != 2)
+    for (const auto& [name, b] : resultsByName (json))
     {
-        std::cerr << "usage: morkhaal-bench-report BENCHMARK.json" << std::endl;
-        return 2;
-    }
+        if (! name.startsWith ("editorStartup"))
+            continue;
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+        const auto unit = b["time_unit"].toString();
+        const auto ms = [&unit] (const juce::var& v) { return fixed (toSeconds ((double) v, unit) * 1000.0, 0) + " ms"; };
+        const auto line = [] (const char* what, const juce::String& value)
+        {
+            std::cout << "  " << juce::String (what).paddedRight (' ', 56) << value.paddedLeft (' ', 9) << "\n";
+        };
+
+        std::cout << "\nEditor start-up, in the real web view under Xvfb"
+                  << (b["aggregate_name"].toString() == "median" ? " (median of the repetitions)" : "") << ":\n";
+        line ("Editor created to the page's first frame request", ms (b["real_time"]));
+        line ("of which the constructor (the host's thread is blocked)", fixed ((double) b["constructor_ms"], 0) + " ms");
+        line ("Host process CPU time per opening", ms (b["cpu_time"]));
+    }
+}
+
+juce::var readResults (const char* path)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path));
     juce::var json;
     const auto parsed = juce::JSON::parse (file.loadFileAsString(), json);
     if (! file.existsAsFile() || parsed.failed() || ! json["benchmarks"].isArray())
     {
         std::cerr << "morkhaal-bench-report: error: " << file.getFullPathName().toStdString()
                   << " is not a benchmark result in JSON" << std::endl;
-        return 1;
+        return {};
+    }
+    return json;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    if (argc < 2 || argc > 3)
+    {
+        std::cerr << "usage: morkhaal-bench-report BENCHMARK.json [STARTUP.json]" << std::endl;
+        return 2;
     }
 
+    const auto json = readResults (argv[1]);
+    if (json.isVoid())
+        return 1;
     printTable (json);
+
+    if (argc == 3)
+    {
+        const auto startup = readResults (argv[2]);
+        if (startup.isVoid())
+            return 1;
+        printStartup (startup);
+    }
     return 0;
 }

@@ -6,23 +6,63 @@
 
 import { SLIDER_PARAMS, COMBO_PARAMS, TOGGLE_PARAMS } from '../../../WebUI/juce-bridge.js';
 
-function installFakeBackend({ lists, settings }) {
+function installFakeBackend({ lists, settings, presetChains }) {
     const sent = [];
     const calls = [];
+
+    // A preset store that answers as the plug-in's does, when the settings
+    // carry a preset list: loading moves the current name and the chain,
+    // saving adds a user preset (factory names refused), deleting removes one.
+    const store = settings && settings.presets ? { ...settings.presets, presets: [...(settings.presets.presets ?? [])] } : null;
+    const presetInfo = () => ({ current: store.current, chain: store.chain, presets: store.presets.map((p) => ({ ...p })), folder: '/presets' });
+    const isFactory = (name) => store.presets.some((p) => p.factory && p.name === name);
+    const sortUsers = () => {
+        const factory = store.presets.filter((p) => p.factory);
+        const users = store.presets.filter((p) => !p.factory).sort((a, b) => a.name.toLowerCase().localeCompare(b.name.toLowerCase()));
+        store.presets = [...factory, ...users];
+    };
+    const presetAnswers = {
+        loadPreset: ([name]) => {
+            if (name !== undefined && store.presets.some((p) => p.name === name)) {
+                store.current = name;
+                if (presetChains && presetChains[name]) store.chain = presetChains[name];
+            }
+            return presetInfo();
+        },
+        savePreset: ([name]) => {
+            const stem = String(name ?? '').trim();
+            if (stem !== '' && !isFactory(stem)) {
+                if (!store.presets.some((p) => !p.factory && p.name === stem)) store.presets.push({ name: stem, factory: false, category: '' });
+                sortUsers();
+                store.current = stem;
+            }
+            return presetInfo();
+        },
+        deletePreset: ([name]) => {
+            if (name !== undefined && !isFactory(name)) {
+                const before = store.presets.length;
+                store.presets = store.presets.filter((p) => p.factory || p.name !== name);
+                if (store.presets.length !== before && store.current === name) store.current = 'Init';
+            }
+            return presetInfo();
+        },
+    };
 
     const deliver = (eventId, payload) =>
         setTimeout(() => window.__JUCE__.backend.emitByBackend(eventId, JSON.stringify(payload)), 0);
 
+    // Levels a test sets through window.__fake.levels replace the silence.
     const frameFor = (stage) => ({
         input: -100,
         output: -100,
         clipping: false,
+        ...window.__fake.levels,
         stage,
         transfer: Array.from({ length: 129 }, (_, k) => -1.6 + 0.025 * k),
     });
 
     const answers = {
-        getSettings: () => settings,
+        getSettings: () => (store ? { ...settings, presets: presetInfo() } : settings),
         getFrame: ([stage]) => frameFor(stage ?? 0),
         setStage: ([stage]) => stage,
         setChain: ([chain]) => chain,
@@ -30,12 +70,14 @@ function installFakeBackend({ lists, settings }) {
         setUIScale: ([percent]) => percent,
         setUpdateCheck: ([on]) => Boolean(on),
         applyMacros: () => true,
+        openAccountPage: () => true,
+        ...(store ? presetAnswers : {}),
     };
 
     window.__JUCE__ = {
         initialisationData: {
             __juce__platform: ['linux'],
-            __juce__functions: Object.keys(answers).concat(['loadPreset', 'savePreset', 'deletePreset', 'openAccountPage']),
+            __juce__functions: [...new Set(Object.keys(answers).concat(['loadPreset', 'savePreset', 'deletePreset', 'openAccountPage']))],
             __juce__registeredGlobalEventIds: [],
             __juce__sliders: lists.sliders,
             __juce__toggles: lists.toggles,
@@ -58,6 +100,10 @@ function installFakeBackend({ lists, settings }) {
     window.__fake = {
         sent,
         calls,
+        /** The settings answer; a test may change it (a newer version found later). */
+        settings,
+        /** { input, output, clipping } for the frames from now on. */
+        levels: {},
         /** The plug-in moves a parameter: its relay reports the new value. */
         echo(kind, name, event) {
             window.__JUCE__.backend.emitByBackend(`__juce__${kind}${name}`, JSON.stringify(event));
@@ -65,10 +111,14 @@ function installFakeBackend({ lists, settings }) {
     };
 }
 
-/** Init script for page.addInitScript, with the settings answer to give. */
-export function fakeBackend(settings) {
+/**
+ * Init script for page.addInitScript, with the settings answer to give. When
+ * the settings carry a preset list, the preset functions answer from it;
+ * `presetChains` maps a preset name to the chain loading it brings.
+ */
+export function fakeBackend(settings, { presetChains = {} } = {}) {
     return {
         script: installFakeBackend,
-        arg: { lists: { sliders: SLIDER_PARAMS, toggles: TOGGLE_PARAMS, combos: COMBO_PARAMS }, settings },
+        arg: { lists: { sliders: SLIDER_PARAMS, toggles: TOGGLE_PARAMS, combos: COMBO_PARAMS }, settings, presetChains },
     };
 }

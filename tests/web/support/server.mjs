@@ -1,6 +1,6 @@
 // A static server for the page on 127.0.0.1, the way the plug-in serves it:
 // the page's own folder, the framework's script library under juce/ and the
-// seven-segment face under fonts/.
+// segment display face under fonts/.
 
 import http from 'node:http';
 import fs from 'node:fs/promises';
@@ -14,7 +14,7 @@ export const WEBUI = path.join(REPO, 'WebUI');
 const JUCE_SCRIPTS =
     process.env.MORKHAAL_JUCE_JS ??
     path.join(REPO, '.deps/juce-8.0.6/modules/juce_gui_extra/native/javascript');
-const SEGMENT_FONT = process.env.MORKHAAL_SEGMENT_FONT ?? '/usr/share/fonts/truetype/dseg/DSEG7Classic-Regular.ttf';
+const SEGMENT_FONT = process.env.MORKHAAL_SEGMENT_FONT ?? '/usr/share/fonts/truetype/dseg/DSEG14Classic-Regular.ttf';
 
 const TYPES = {
     '.html': 'text/html; charset=utf-8',
