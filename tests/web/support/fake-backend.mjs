@@ -6,20 +6,26 @@
 
 import { SLIDER_PARAMS, COMBO_PARAMS, TOGGLE_PARAMS } from '../../../WebUI/juce-bridge.js';
 
-function installFakeBackend({ lists, settings }) {
+function installFakeBackend({ lists, settings, frames }) {
     const sent = [];
     const calls = [];
+    // Frames of the test's own, answered in turn; the "stage" is the one asked for.
+    let frameList = frames ?? null;
+    let nextFrame = 0;
 
     const deliver = (eventId, payload) =>
         setTimeout(() => window.__JUCE__.backend.emitByBackend(eventId, JSON.stringify(payload)), 0);
 
-    const frameFor = (stage) => ({
-        input: -100,
-        output: -100,
-        clipping: false,
-        stage,
-        transfer: Array.from({ length: 129 }, (_, k) => -1.6 + 0.025 * k),
-    });
+    const frameFor = (stage) => {
+        if (frameList && frameList.length > 0) return { ...frameList[nextFrame++ % frameList.length], stage };
+        return {
+            input: -100,
+            output: -100,
+            clipping: false,
+            stage,
+            transfer: Array.from({ length: 129 }, (_, k) => -1.6 + 0.025 * k),
+        };
+    };
 
     const answers = {
         getSettings: () => settings,
@@ -58,6 +64,11 @@ function installFakeBackend({ lists, settings }) {
     window.__fake = {
         sent,
         calls,
+        /** From now on getFrame answers these frames in turn (null: the built-in frame). */
+        setFrames(list) {
+            frameList = list;
+            nextFrame = 0;
+        },
         /** The plug-in moves a parameter: its relay reports the new value. */
         echo(kind, name, event) {
             window.__JUCE__.backend.emitByBackend(`__juce__${kind}${name}`, JSON.stringify(event));
@@ -65,10 +76,13 @@ function installFakeBackend({ lists, settings }) {
     };
 }
 
-/** Init script for page.addInitScript, with the settings answer to give. */
-export function fakeBackend(settings) {
+/**
+ * Init script for page.addInitScript, with the settings answer to give and,
+ * optionally, frames for getFrame to answer in turn.
+ */
+export function fakeBackend(settings, { frames = null } = {}) {
     return {
         script: installFakeBackend,
-        arg: { lists: { sliders: SLIDER_PARAMS, toggles: TOGGLE_PARAMS, combos: COMBO_PARAMS }, settings },
+        arg: { lists: { sliders: SLIDER_PARAMS, toggles: TOGGLE_PARAMS, combos: COMBO_PARAMS }, settings, frames },
     };
 }
