@@ -13,6 +13,7 @@ import { fileURLToPath } from 'node:url';
 
 import { startServer } from './support/server.mjs';
 import { launchBrowser, openPage } from './support/browser.mjs';
+import { fakeBackend } from './support/fake-backend.mjs';
 import {
     hzToX,
     xToHz,
@@ -45,14 +46,14 @@ after(async () => {
     await server?.close();
 });
 
-/** The full view with no plug-in; every page must end without a console error. */
-async function open(t, { width = 1240, height = 900 } = {}) {
-    const opened = await openPage(chromium.browser, { width, height });
+/** The full view, with no plug-in unless `init` brings one; every page must end without a console error. */
+async function open(t, { width = 1240, height = 900, init } = {}) {
+    const opened = await openPage(chromium.browser, { width, height, init });
     t.after(async () => {
         await opened.close();
         assert.deepEqual(opened.errors, [], 'console errors');
     });
-    await opened.page.goto(`${server.url}/index.html#advanced`);
+    await opened.page.goto(`${server.url}/index.html${init ? '' : '#advanced'}`);
     await opened.page.waitForFunction(() => document.getElementById('version')?.textContent !== '');
     return opened.page;
 }
@@ -470,6 +471,68 @@ describe('the other pictures', () => {
         await page.mouse.move(away.x, away.y);
         assert.equal(await page.locator('canvas.display').evaluate((c) => c.style.cursor), 'default');
         assert.match(await page.locator('.display-readout').textContent(), /^\d+\.\d Hz {2}\S+$/);
+    });
+});
+
+describe('the frame loop', () => {
+    const SETTINGS = {
+        easyMode: false,
+        uiScale: 100,
+        updateCheck: false,
+        stage: 0,
+        chain: '0,1,2',
+        sampleRate: 48000,
+        version: '0.1.9',
+        update: '',
+        presets: { current: 'Init', presets: [], chain: '0,1,2' },
+    };
+    const requests = (page) => page.evaluate(() => window.__fake.calls.filter((c) => c.name === 'getFrame').length);
+    const wait = (page, ms) => page.evaluate((ms) => new Promise((ok) => setTimeout(ok, ms)), ms);
+
+    /** Counts the display's draws from here on: every draw starts by clearing the canvas. */
+    const countDraws = (page) =>
+        page.evaluate(() => {
+            const canvas = document.querySelector('canvas.display');
+            const ctx = canvas.getContext('2d');
+            const clear = ctx.clearRect.bind(ctx);
+            window.__draws = 0;
+            ctx.clearRect = (...args) => {
+                window.__draws++;
+                return clear(...args);
+            };
+        });
+    const draws = (page) => page.evaluate(() => window.__draws);
+
+    test('a frame that brings nothing new draws nothing, and a silent plug-in is asked less often', async (t) => {
+        const page = await open(t, { init: fakeBackend(SETTINGS) });
+        await page.waitForFunction(() => window.__fake.calls.filter((c) => c.name === 'getFrame').length >= 20);
+        await countDraws(page);
+        const before = await requests(page);
+        await wait(page, 1000);
+        assert.equal(await draws(page), 0, 'the same frame again');
+        assert.ok((await requests(page)) - before <= 14, `${(await requests(page)) - before} requests in a second of silence`);
+
+        // A kick starts: every answer is new, and each one is drawn.
+        await page.evaluate((frames) => window.__fake.setFrames(frames), FRAMES.pictures.eq.frames);
+        await page.waitForFunction(() => window.__draws >= 10);
+    });
+
+    test('nothing is asked while the window is hidden; showing it again resumes', async (t) => {
+        const page = await open(t, { init: fakeBackend(SETTINGS) });
+        await page.waitForFunction(() => window.__fake.calls.some((c) => c.name === 'getFrame'));
+        const setHidden = (hidden) =>
+            page.evaluate((hidden) => {
+                Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+                document.dispatchEvent(new Event('visibilitychange'));
+            }, hidden);
+        await setHidden(true);
+        // one request may still be on its way
+        await wait(page, 100);
+        const hidden = await requests(page);
+        await wait(page, 400);
+        assert.equal(await requests(page), hidden);
+        await setHidden(false);
+        await page.waitForFunction((n) => window.__fake.calls.filter((c) => c.name === 'getFrame').length >= n + 3, hidden);
     });
 });
 
