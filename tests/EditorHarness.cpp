@@ -10,6 +10,13 @@
 
 extern "C" int juce_gtkWebkitMain (int argc, const char* const* argv);
 
+// The framework's own message loop is built on this; it delivers one message,
+// or answers false at once when none is waiting.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace morkhaal::test
 {
 namespace
@@ -138,8 +145,17 @@ NoApplicationScope::~NoApplicationScope()
 juce::String Script::run()
 {
     started = juce::Time::getMillisecondCounter();
+    finished = false;
     startTimer (50);
-    juce::MessageManager::getInstance()->runDispatchLoop();
+
+    // The message loop is run here rather than with runDispatchLoop: stopping
+    // that loop posts a quit that can never be taken back, after which no
+    // message is delivered again, so a second page test in the same program
+    // would find the message thread dead.
+    while (! finished)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+
     return failedStep;
 }
 
@@ -159,7 +175,7 @@ void Script::finish (const juce::String& failed)
 {
     stopTimer();
     failedStep = failed;
-    juce::MessageManager::getInstance()->stopDispatchLoop();
+    finished = true;
 }
 
 //==============================================================================

@@ -61,6 +61,7 @@ private:
     std::vector<std::pair<juce::String, Step>> steps;
     size_t index = 0;
     juce::uint32 started = 0;
+    bool finished = false;
     juce::String failedStep;
 };
 
