@@ -14,6 +14,7 @@
 #include "NativeFunctions.h"
 #include "PluginProcessor.h"
 #include "DSP/Params.h"
+#include "../common/KickScene.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -29,30 +30,19 @@ constexpr int blockSize = 512;
 constexpr int samplesPerFrame = 1600;
 constexpr double beatSeconds = 0.5;
 
-struct Value
-{
-    const char* id;
-    double value;
-};
+using morkhaal::tools::ParameterValue;
 
 struct Picture
 {
     const char* name;
     int stage;
     const char* chain;
-    std::vector<Value> values;
+    std::vector<ParameterValue> values;
     int numFrames;
 };
 
-// An EQ with three bands on a kick: weight at the fundamental, the box taken
-// out of the low mids, the beater brought forward.
 const std::vector<Picture> pictures {
-    { "eq", skarn::pid::eq1, "0",
-      { { "eq1_b1_type", 0 }, { "eq1_b1_freq", 58 }, { "eq1_b1_gain", 5 }, { "eq1_b1_q", 1.3 },
-        { "eq1_b2_type", 0 }, { "eq1_b2_freq", 330 }, { "eq1_b2_gain", -6 }, { "eq1_b2_q", 2.2 },
-        { "eq1_b3_type", 0 }, { "eq1_b3_freq", 3400 }, { "eq1_b3_gain", 4.5 }, { "eq1_b3_q", 0.9 },
-        { "eq1_b4_on", 0 } },
-      16 },
+    { "eq", skarn::pid::eq1, "0", morkhaal::tools::eqOnAKick, 16 },
     { "filter", skarn::pid::filter1, "0,26",
       { { "filter1On", 1 }, { "ft1_type", 0 }, { "ft1_cutoff", 900 }, { "ft1_resonance", 45 } },
       2 },
@@ -75,28 +65,6 @@ const std::vector<Picture> pictures {
       { { "flanger1On", 1 }, { "fl1_depth", 60 }, { "fl1_spread", 30 }, { "fl1_rate", 0.3 } },
       2 },
 };
-
-/** One beat of a synthesised kick: a sine falling from about 155 Hz to 45 Hz
-    under a fast decay, with a short click on top. */
-juce::AudioBuffer<float> synthesisedKick()
-{
-    const auto length = (int) (beatSeconds * sampleRate);
-    juce::AudioBuffer<float> kick (2, length);
-    juce::Random random (14);
-    double phase = 0.0;
-    for (int i = 0; i < length; ++i)
-    {
-        const auto t = i / sampleRate;
-        const auto hz = 45.0 + 110.0 * std::exp (-t / 0.035);
-        phase += juce::MathConstants<double>::twoPi * hz / sampleRate;
-        const auto body = std::sin (phase) * std::exp (-t / 0.16) * std::min (1.0, t / 0.002);
-        const auto click = (random.nextDouble() * 2.0 - 1.0) * 0.35 * std::exp (-t / 0.0025);
-        const auto sample = (float) (0.8 * body + click);
-        kick.setSample (0, i, sample);
-        kick.setSample (1, i, sample);
-    }
-    return kick;
-}
 
 bool readKick (const juce::File& file, juce::AudioBuffer<float>& kick)
 {
@@ -223,7 +191,7 @@ int writeFrames (const juce::File& out, const juce::File& kickFile)
 {
     juce::AudioBuffer<float> kick;
     if (kickFile == juce::File())
-        kick = synthesisedKick();
+        kick = morkhaal::tools::synthesisedKick (sampleRate, beatSeconds);
     else if (! readKick (kickFile, kick))
     {
         std::cerr << "morkhaal-display-frames: cannot read " << kickFile.getFullPathName() << std::endl;
