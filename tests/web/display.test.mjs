@@ -310,6 +310,11 @@ describe('the EQ picture', () => {
         await clickOnCanvas(page, g, nodeAt(250), { clickCount: 2 });
         assert.equal(await valueOf(page, 'eq1_b2_on'), false);
         assert.equal(await selectedBandOf(page, 1), 2);
+
+        // What a full EQ's addBandAt answers is no band to choose.
+        await chooseBandIn(page, 1, 0);
+        await chooseBandIn(page, 1, 7);
+        assert.equal(await selectedBandOf(page, 1), 2);
     });
 
     test('cut handles: drag within the range; a double-click puts the high-pass of EQ 1 back to its default', async (t) => {
