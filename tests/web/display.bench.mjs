@@ -2,7 +2,8 @@
 // with frames recorded from the processor (fixtures/display-frames.json):
 //
 // - the time to draw one frame of each picture, the raster included (a
-//   one-pixel read after each draw makes the canvas finish its work);
+//   one-pixel read after each draw makes the canvas finish its work), in the
+//   least disturbed of three rounds;
 // - the CPU share of the page's processes over ten seconds with the EQ
 //   picture on screen, its frames answered by a stand-in plug-in: once with
 //   a new frame in every answer (a kick playing, a draw thirty times a
@@ -26,7 +27,10 @@ const outIndex = process.argv.indexOf('--out');
 const outFile = outIndex > 0 ? process.argv[outIndex + 1] : null;
 const drawsOnly = process.argv.includes('--draws-only');
 
-const DRAWS = 400;
+const DRAWS = 300;
+// The machines this runs on are shared: each picture is timed in a few
+// rounds and the round least disturbed (lowest median) is reported.
+const ROUNDS = 3;
 const WARM_UP_DRAWS = 40;
 const CPU_SECONDS = 10;
 const SETTLE_MS = 2000;
@@ -184,7 +188,12 @@ try {
     const opened = await openPage(chromium.browser, { width: 1240, height: 900 });
     await opened.page.goto(`${server.url}/index.html#advanced`);
     await opened.page.waitForFunction(() => document.getElementById('version')?.textContent !== '');
-    for (const [key] of PICTURES) results.draws[key] = await timeDraws(opened.page, fixture.pictures[key]);
+    for (let round = 0; round < ROUNDS; round++) {
+        for (const [key] of PICTURES) {
+            const r = await timeDraws(opened.page, fixture.pictures[key]);
+            if (!results.draws[key] || r.median < results.draws[key].median) results.draws[key] = r;
+        }
+    }
     if (opened.errors.length) throw new Error(`page errors: ${opened.errors.join('; ')}`);
     await opened.close();
 
