@@ -97,7 +97,8 @@ export function cssVar(name, fallback = '') {
     return rootStyle.getPropertyValue(name).trim() || fallback;
 }
 
-// One object refilled at each draw; its strings are the tokens' own.
+// One object refilled at each draw; its strings are the tokens' own. Grey
+// for a band colour the sheets do not define.
 const pal = {
     scopeBg: '',
     grid: '',
@@ -114,19 +115,22 @@ const pal = {
 };
 const fonts = { face: null, axis: '', octave: '', sweep: '' };
 
+// A token that is missing draws nothing rather than a colour of its own.
+const token = (name) => cssVar(name, 'transparent');
+
 function readTokens() {
-    pal.scopeBg = cssVar('--scope-bg', '#0a0a0a');
-    pal.grid = cssVar('--scope-grid', '#1e1e1c');
-    pal.threshold = cssVar('--scope-threshold', 'rgba(217, 208, 167, 0.35)');
-    pal.level = cssVar('--scope-level', 'rgba(168, 100, 19, 0.28)');
-    pal.accent = cssVar('--accent', '#ff9600');
-    pal.accentSoft = cssVar('--accent-soft', 'rgba(255, 150, 0, 0.14)');
-    pal.text = cssVar('--text', '#d9d0a7');
-    pal.textDim = cssVar('--text-dim', '#8d8f77');
-    pal.bgDeep = cssVar('--bg-deep', '#141414');
-    pal.borderLo = cssVar('--border-lo', '#23241c');
-    pal.panelSunken = cssVar('--panel-sunken', '#2e3024');
-    // Without this plug-in's sheet only four data colours exist; the other bands draw grey.
+    pal.scopeBg = token('--scope-bg');
+    pal.grid = token('--scope-grid');
+    pal.threshold = token('--scope-threshold');
+    pal.level = token('--scope-level');
+    pal.accent = token('--accent');
+    pal.accentSoft = token('--accent-soft');
+    pal.text = token('--text');
+    pal.textDim = token('--text-dim');
+    pal.bgDeep = token('--bg-deep');
+    pal.borderLo = token('--border-lo');
+    pal.panelSunken = token('--panel-sunken');
+    // The house sheet alone has four data colours; bands 5 and 6 then draw grey.
     for (let i = 0; i < BAND_COLOURS.length; i++) pal.bands[i] = cssVar(BAND_COLOURS[i], BAND_FALLBACK);
 
     const face = cssVar('--font', 'sans-serif');
@@ -182,9 +186,11 @@ function sizeCanvas() {
     return true;
 }
 
+const INSTANCE_FIELDS = ['eq', 'ds', 'ws', 'rv', 'ph', 'fl', 'ft', 'cl'];
+
 /** The instance number of a catalogue entry (EQ 3 → 3). */
 function instanceOf(stage) {
-    for (const key of ['eq', 'ds', 'ws', 'rv', 'ph', 'fl', 'ft', 'cl']) if (key in stage) return stage[key];
+    for (const key of INSTANCE_FIELDS) if (key in stage) return stage[key];
     return 0;
 }
 
@@ -203,14 +209,13 @@ export function drawDisplay() {
 
     switch (stage.kind) {
         case 'eq':
-            drawEqPicture(width, height, () => {
-                const ph = plotHeight(height);
-                drawEqHandles(n, width, ph);
-                drawPiano(n, width, height);
-            });
+            drawEqPicture(width, height);
+            drawEqHandles(n, width, plotHeight(height));
+            drawPiano(n, width, height);
             break;
         case 'filter':
-            drawEqPicture(width, height, null);
+            // The keyboard's strip stays empty: a filter has no bands to tune.
+            drawEqPicture(width, height);
             break;
         case 'clip':
             drawClipCircuit(stage, n, width, height);
@@ -229,7 +234,7 @@ export function drawDisplay() {
     }
 }
 
-function drawEqPicture(width, height, thenDraw) {
+function drawEqPicture(width, height) {
     const ph = plotHeight(height);
     drawEqGrid(width, ph);
     // The spectrum and the curve keep to the plot: a curve falling below
@@ -241,7 +246,6 @@ function drawEqPicture(width, height, thenDraw) {
     drawSpectrum(frameArray(frame, 'spectrum', selectedStage), width, ph);
     drawEqCurve(frameArray(frame, 'curve', selectedStage), width, ph);
     ctx.restore();
-    if (thenDraw) thenDraw();
 }
 
 function drawEqGrid(width, ph) {
@@ -460,7 +464,7 @@ function strokeTransfer(transfer, toX, toY) {
 /** The clip circuit: its filters as a curve, its three controls as handles, its clipper in a corner. */
 function drawClipCircuit(stage, n, width, height) {
     const ph = plotHeight(height);
-    drawEqPicture(width, height, null);
+    drawEqPicture(width, height);
     const alpha = stageIsOn(stage) ? 1 : 0.4;
 
     // Two axes must not show through each other: the inset's fill stays opaque.
