@@ -16,7 +16,7 @@ endif
 
 STANDALONE := $(BUILD_DIR)/Morkhaal_artefacts/Release/Standalone/Morkhaal
 
-.PHONY: all bootstrap configure build run test tsan-test web-test bench clean
+.PHONY: all bootstrap configure build run test tsan-test web-test bench page-bench editor-cpu clean
 
 all: build
 
@@ -74,6 +74,20 @@ bench: build
 		xvfb-run -a -s "-screen 0 1600x1200x24" $(BUILD_DIR)/bin/morkhaal_startup_bench \
 		--benchmark_out=$(BUILD_DIR)/bench-startup.json --benchmark_out_format=json > $(BUILD_DIR)/bench-startup.txt
 	@$(BUILD_DIR)/bin/morkhaal-bench-report $(BUILD_DIR)/bench.json $(BUILD_DIR)/bench-startup.json
+	@$(MAKE) --no-print-directory page-bench editor-cpu
+
+# The display's drawing time per picture and the page's CPU share, in
+# headless Chromium with recorded frames; raw figures in page-bench.json.
+page-bench: build
+	@echo "Timing the display in headless Chromium (about a minute)..."
+	@cd tests/web && npm ci --no-audit --no-fund --silent --cache $(WEB_OUT)/npm-cache
+	@cd tests/web && node display.bench.mjs --out $(abspath $(BUILD_DIR))/page-bench.json
+
+# The whole editor's CPU share: the standalone in the full view with EQ 1 on
+# the display, under a private Xvfb, over ten seconds.
+editor-cpu: build
+	@echo "Measuring the standalone editor's CPU share under Xvfb (about half a minute)..."
+	@scripts/editor-cpu.sh $(BUILD_DIR) 10
 
 clean:
 	@rm -rf $(BUILD_DIR) $(TSAN_DIR)

@@ -6,7 +6,8 @@
 
 import { createBridge } from './juce-bridge.js';
 import { PARAMS } from './data/params.js';
-import { bridge, setBridge, setFrame, viewState, selectedStage, setSelectedStage } from './core/state.js';
+import { sameFrame } from './data/frames.js';
+import { bridge, frame, setBridge, setFrame, viewState, selectedStage, setSelectedStage } from './core/state.js';
 import { requestDraw, subscribeToBackend } from './core/store.js';
 import { refreshConditionalStates } from './core/conditional.js';
 import { applyChainOrder } from './core/chain.js';
@@ -23,10 +24,15 @@ import { createSettingsUI, announceUpdateIfAny } from './views/settings.js';
 
 const DEVELOPMENT_VERSION = 'v0.1.0 - development view';
 const FRAME_INTERVAL_MS = 33;
+// After half a second of answers that brought nothing new (a plug-in in
+// silence), the loop asks ten times a second instead of thirty; the first
+// change, on either side, brings it back.
+const QUIET_AFTER_TURNS = 15;
+const QUIET_INTERVAL_MS = 100;
 const UPDATE_ANNOUNCE_DELAY_MS = 2500;
 
 installViewOps({
-    drawDisplay,
+    drawDisplay: drawDisplayAndWake,
     renderChain,
     refreshChainBlocks,
     showSelectedStage,
@@ -43,25 +49,65 @@ function writeVersion(text) {
     document.getElementById('version').textContent = text;
 }
 
+let pollTimer = 0;
+let quietTurns = 0;
+let loopStarted = false;
+
 /**
  * One turn of the frame loop. The next request leaves without waiting for
  * this answer, so a slow answer delays only its own drawing; whichever answer
  * arrives last wins.
+ *
+ * What the loop costs is mostly the round trip itself, paid in three
+ * processes (the host, the web view's child and the web engine), so it asks
+ * no more than it must: a plain timer paces it (an animation frame each turn
+ * costs the web engine a rendering pass even when nothing is drawn), an
+ * answer that brings nothing new draws nothing, a run of such answers slows
+ * the loop down, and while the window is hidden nothing is asked at all.
  */
 function pollFrame() {
+    pollTimer = 0;
+    if (document.hidden) return;
     bridge
         .getFrame(selectedStage)
         .then((answer) => {
             if (!answer) return;
+            const fresh = !sameFrame(frame, answer);
+            quietTurns = fresh ? 0 : quietTurns + 1;
             setFrame(answer);
             meterUI.set(answer);
             if (viewState.easyMode) pulseLogo(answer.input);
-            drawDisplay();
+            if (fresh) drawDisplay();
         })
         .catch(() => {
             // the window is closing
         });
-    setTimeout(() => requestAnimationFrame(pollFrame), FRAME_INTERVAL_MS);
+    pollTimer = setTimeout(pollFrame, quietTurns >= QUIET_AFTER_TURNS ? QUIET_INTERVAL_MS : FRAME_INTERVAL_MS);
+}
+
+/** Back to full pace now: something changed that the next frame will show. */
+function wakeFrameLoop() {
+    const wasQuiet = quietTurns >= QUIET_AFTER_TURNS;
+    quietTurns = 0;
+    if (!bridge || document.hidden || pollTimer === 0 || !wasQuiet) return;
+    clearTimeout(pollTimer);
+    pollTimer = setTimeout(pollFrame, 0);
+}
+
+/** Shown again after being hidden: the loop starts where it stopped. */
+function resumeFrameLoop() {
+    if (!bridge || document.hidden || pollTimer !== 0 || !loopStarted) return;
+    quietTurns = 0;
+    pollFrame();
+}
+
+/**
+ * A redraw asked for by a change on the page (a value, the selection, the
+ * window's size): the plug-in's curve for it comes with the next frame.
+ */
+function drawDisplayAndWake() {
+    wakeFrameLoop();
+    drawDisplay();
 }
 
 async function boot() {
@@ -108,7 +154,11 @@ async function boot() {
     refreshConditionalStates();
 
     // 4. The frame loop; 5. one more look for a newer version.
-    requestAnimationFrame(pollFrame);
+    requestAnimationFrame(() => {
+        loopStarted = true;
+        if (pollTimer === 0) pollFrame();
+    });
+    document.addEventListener('visibilitychange', resumeFrameLoop);
     setTimeout(announceUpdateIfAny, UPDATE_ANNOUNCE_DELAY_MS);
 }
 

@@ -27,8 +27,15 @@ export function firstFreeBand(stage) {
     return 0;
 }
 
+const isBand = (band) => Number.isInteger(band) && band >= 1 && band <= NUM_EQ_BANDS;
+const isEq = (stage) => Number.isInteger(stage) && stage >= 1 && stage <= NUM_EQ_STAGES;
+
+/**
+ * Makes a band the one the EQ's controls point at. A band or an EQ that does
+ * not exist (the 0 a full EQ answers from addBandAt, say) changes nothing.
+ */
 export function chooseBand(stage, band) {
-    if (selectedBands[stage] === band) return;
+    if (!isEq(stage) || !isBand(band) || selectedBands[stage] === band) return;
     selectedBands[stage] = band;
     view.rebuildBandStrip();
     requestDraw();

@@ -6,9 +6,12 @@
 
 import { SLIDER_PARAMS, COMBO_PARAMS, TOGGLE_PARAMS } from '../../../WebUI/juce-bridge.js';
 
-function installFakeBackend({ lists, settings, presetChains }) {
+function installFakeBackend({ lists, settings, presetChains, frames }) {
     const sent = [];
     const calls = [];
+    // Frames of the test's own, answered in turn; the "stage" is the one asked for.
+    let frameList = frames ?? null;
+    let nextFrame = 0;
 
     // A preset store that answers as the plug-in's does, when the settings
     // carry a preset list: loading moves the current name and the chain,
@@ -51,15 +54,19 @@ function installFakeBackend({ lists, settings, presetChains }) {
     const deliver = (eventId, payload) =>
         setTimeout(() => window.__JUCE__.backend.emitByBackend(eventId, JSON.stringify(payload)), 0);
 
-    // Levels a test sets through window.__fake.levels replace the silence.
-    const frameFor = (stage) => ({
-        input: -100,
-        output: -100,
-        clipping: false,
-        ...window.__fake.levels,
-        stage,
-        transfer: Array.from({ length: 129 }, (_, k) => -1.6 + 0.025 * k),
-    });
+    // Frames of the test's own are answered in turn; otherwise a silent frame,
+    // with levels a test sets through window.__fake.levels.
+    const frameFor = (stage) => {
+        if (frameList && frameList.length > 0) return { ...frameList[nextFrame++ % frameList.length], stage };
+        return {
+            input: -100,
+            output: -100,
+            clipping: false,
+            ...window.__fake.levels,
+            stage,
+            transfer: Array.from({ length: 129 }, (_, k) => -1.6 + 0.025 * k),
+        };
+    };
 
     const answers = {
         getSettings: () => (store ? { ...settings, presets: presetInfo() } : settings),
@@ -104,6 +111,11 @@ function installFakeBackend({ lists, settings, presetChains }) {
         settings,
         /** { input, output, clipping } for the frames from now on. */
         levels: {},
+        /** From now on getFrame answers these frames in turn (null: the built-in frame). */
+        setFrames(list) {
+            frameList = list;
+            nextFrame = 0;
+        },
         /** The plug-in moves a parameter: its relay reports the new value. */
         echo(kind, name, event) {
             window.__JUCE__.backend.emitByBackend(`__juce__${kind}${name}`, JSON.stringify(event));
@@ -114,11 +126,12 @@ function installFakeBackend({ lists, settings, presetChains }) {
 /**
  * Init script for page.addInitScript, with the settings answer to give. When
  * the settings carry a preset list, the preset functions answer from it;
- * `presetChains` maps a preset name to the chain loading it brings.
+ * `presetChains` maps a preset name to the chain loading it brings; `frames`,
+ * when given, are answered by getFrame in turn.
  */
-export function fakeBackend(settings, { presetChains = {} } = {}) {
+export function fakeBackend(settings, { presetChains = {}, frames = null } = {}) {
     return {
         script: installFakeBackend,
-        arg: { lists: { sliders: SLIDER_PARAMS, toggles: TOGGLE_PARAMS, combos: COMBO_PARAMS }, settings, presetChains },
+        arg: { lists: { sliders: SLIDER_PARAMS, toggles: TOGGLE_PARAMS, combos: COMBO_PARAMS }, settings, presetChains, frames },
     };
 }
