@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "DSP/NonFinite.h"
 #include "DSP/ParameterReader.h"
 #include "DSP/Params.h"
 #include "ParameterLayout.h"
@@ -190,6 +191,14 @@ void MorkhaalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (numChannels < 1 || numSamples < 1)
         return;
 
+    // An infinite or NaN sample from upstream would settle in every filter,
+    // delay line and oversampler it reaches and silence the plug-in until the
+    // host prepares it again. It becomes one silent sample instead; finding
+    // it costs one read of the block.
+    if (! buffer.hasBeenCleared())
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            skarn::dsp::zeroNonFinite (buffer.getWritePointer (c), numSamples);
+
     // Stop before the chain if prepareToPlay never ran: there is nothing to
     // oversample with, and passing the input through is the safest answer.
     if (oversamplers[0] == nullptr)
@@ -259,11 +268,32 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
         os.processSamplesDown (block);
     }
 
+    // Finite input can still overflow inside the chain (stacked boosts, a
+    // gain pushed past the float range). Whatever came out non-finite has
+    // poisoned the stages it passed; they start again from silence.
+    bool chainFinite = true;
+    for (int c = 0; c < numChannels; ++c)
+        chainFinite = skarn::dsp::allFinite (buffer.getReadPointer (c), n) && chainFinite;
+    if (! chainFinite)
+        recoverFromNonFiniteChain (buffer, numChannels);
+
     applyOutputStage (buffer, numChannels, anyClipped);
 
     outputPeak = juce::jmax (outputPeak, peakLevelDb (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), n));
 
     analyser.push (buffer.getArrayOfReadPointers(), numChannels, n);
+}
+
+void MorkhaalAudioProcessor::recoverFromNonFiniteChain (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    for (int i = 0; i < audioChain.count; ++i)
+        resetStage (audioChain.stages[(size_t) i]);
+
+    if (activeOversampling > 0)
+        oversamplers[(size_t) activeOversampling - 1]->reset();
+
+    for (int c = 0; c < numChannels; ++c)
+        skarn::dsp::zeroNonFinite (buffer.getWritePointer (c), buffer.getNumSamples());
 }
 
 void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept

@@ -158,6 +158,8 @@ private:
     void applyStageSettings() noexcept;
     void updateRampTargets() noexcept;
     void runChain (float* const* channels, int numChannels, int numSamples) noexcept;
+    void resetStage (int stage) noexcept;
+    void recoverFromNonFiniteChain (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept;
 
     std::array<std::atomic<float>*, numParameters> boundParameters {};

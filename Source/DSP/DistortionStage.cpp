@@ -1,12 +1,11 @@
 #include "DSP/DistortionStage.h"
 
 #include "DSP/DistortionShapes.h"
+#include "DSP/NonFinite.h"
 #include "DSP/Params.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace skarn::dsp
 {
@@ -30,21 +29,6 @@ namespace
     bool hasZeroState (const BiquadState& s) noexcept
     {
         return juce::exactlyEqual (s.s1, 0.0) && juce::exactlyEqual (s.s2, 0.0);
-    }
-
-    // True when no sample is infinite or NaN. Branch-free and vectorisable:
-    // adding one exponent step to |bits| carries into the sign bit exactly
-    // when the exponent field is all ones.
-    bool allFinite (const float* x, int numSamples) noexcept
-    {
-        std::uint32_t flags = 0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, x + i, sizeof (bits));
-            flags |= (bits & 0x7fffffffu) + 0x00800000u;
-        }
-        return (flags & 0x80000000u) == 0;
     }
 
     // Audio EQ Cookbook shelves with Q 0.6 (alpha = sin w0 / 1.2): a gentle
