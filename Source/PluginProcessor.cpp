@@ -154,6 +154,11 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
         oversamplers[slot] = std::move (os);
     }
 
+    int longestLatency = 0;
+    for (int index = 1; index <= (int) oversamplers.size(); ++index)
+        longestLatency = juce::jmax (longestLatency, latencyOf (index));
+    dryDelay.prepare (numChannels, longestLatency);
+
     prepareStages (sampleRate, numChannels, currentBlockSize);
     analyser.prepare (sampleRate);
 
@@ -173,6 +178,7 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
 void MorkhaalAudioProcessor::releaseResources()
 {
     resetStages();
+    dryDelay.reset();
     for (auto& os : oversamplers)
         if (os != nullptr)
             os->reset();
@@ -242,12 +248,11 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
             buffer.getWritePointer (c)[i] *= g;
     }
 
-    // The dry path is the signal after input gain. It is deliberately not
-    // delayed by the oversampling latency.
+    // The dry path is the signal after input gain, held back by the latency
+    // the host is told about, so that it meets the wet path in step.
     if (dryBuffer.getNumChannels() < numChannels || dryBuffer.getNumSamples() < n)
         dryBuffer.setSize (numChannels, n, false, false, true);
-    for (int c = 0; c < numChannels; ++c)
-        dryBuffer.copyFrom (c, 0, buffer, c, 0, n);
+    dryDelay.process (buffer.getArrayOfReadPointers(), dryBuffer.getArrayOfWritePointers(), numChannels, n);
 
     if (activeOversampling <= 0)
     {
@@ -309,9 +314,17 @@ void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
     activeOversampling = index;
     applyProcessingRate (currentSampleRate * oversamplingFactor (index));
 
-    const auto latency = index == 0 ? 0 : juce::roundToInt (oversamplers[(size_t) index - 1]->getLatencyInSamples());
+    const auto latency = latencyOf (index);
+    dryDelay.setDelay (latency);
     pendingLatency.store (latency);
     triggerAsyncUpdate();
+}
+
+int MorkhaalAudioProcessor::latencyOf (int oversamplingIndex) const noexcept
+{
+    // The half-band filters' latency is fractional; the host takes whole samples.
+    const auto* os = oversamplingIndex > 0 ? oversamplers[(size_t) oversamplingIndex - 1].get() : nullptr;
+    return os != nullptr ? juce::roundToInt (os->getLatencyInSamples()) : 0;
 }
 
 void MorkhaalAudioProcessor::updateRampTargets() noexcept

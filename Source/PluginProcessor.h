@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "ChainOrder.h"
+#include "DryDelay.h"
 #include "DSP/SeqLockSnapshot.h"
 #include "UpdateCheck.h"
 #include "DSP/Analyser.h"
@@ -154,6 +155,7 @@ private:
     void resetStages() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels, float& outputPeak, bool& anyClipped) noexcept;
     void applyOversamplingChoice() noexcept;
+    int latencyOf (int oversamplingIndex) const noexcept;
     void applyProcessingRate (double rate) noexcept;
     void applyStageSettings() noexcept;
     void updateRampTargets() noexcept;
@@ -202,6 +204,7 @@ private:
     bool autoGainEnabled = true;
 
     juce::AudioBuffer<float> dryBuffer;
+    skarn::DryDelay dryDelay;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainRamp, outputGainRamp, mixRamp;
 
     double currentSampleRate = 44100.0;

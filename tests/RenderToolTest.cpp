@@ -333,6 +333,8 @@ TEST_F (RenderTool, MixZeroAtUnityGainsReproducesTheInputExactly)
 {
     // The default chain distorts; at mix 0 only the dry path may reach the
     // output, sample for sample, in the input's depth unless told otherwise.
+    // The dry path waits for the oversampled wet one, so the latency is
+    // compensated as a host would.
     const FormatCase cases[] = {
         { "in16.wav", Container::wav, 16, 2, 44100.0, nullptr, 16 },
         { "in24.wav", Container::wav, 24, 1, 48000.0, nullptr, 24 },
@@ -350,7 +352,7 @@ TEST_F (RenderTool, MixZeroAtUnityGainsReproducesTheInputExactly)
         const auto input = dir.getChildFile (c.name);
         writeAudio (input, c.container, c.bits, signal);
 
-        juce::StringArray args { input.getFullPathName(), "-o", path ("out.wav"), "--set", "dryWet=0" };
+        juce::StringArray args { input.getFullPathName(), "-o", path ("out.wav"), "--set", "dryWet=0", "--compensate-latency" };
         if (c.bitsOption != nullptr)
             args.addArray ({ "--bits", c.bitsOption });
         const auto r = run (args);
