@@ -173,12 +173,18 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
     }
 
     activeOversampling = -1;
+
+    // A fresh start plays the current chain at once, without fading it in.
+    audioChain = getPublishedChain();
+    chainFade.jumpTo (audioChain);
 }
 
 void MorkhaalAudioProcessor::releaseResources()
 {
     resetStages();
     dryDelay.reset();
+    audioChain = getPublishedChain();
+    chainFade.jumpTo (audioChain);
     for (auto& os : oversamplers)
         if (os != nullptr)
             os->reset();
@@ -291,8 +297,9 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
 
 void MorkhaalAudioProcessor::recoverFromNonFiniteChain (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
 {
-    for (int i = 0; i < audioChain.count; ++i)
-        resetStage (audioChain.stages[(size_t) i]);
+    for (const auto* chain : { &chainFade.getRunning(), &chainFade.getPending() })
+        for (int i = 0; i < chain->count; ++i)
+            resetStage (chain->stages[(size_t) i]);
 
     if (activeOversampling > 0)
         oversamplers[(size_t) activeOversampling - 1]->reset();
@@ -313,6 +320,7 @@ void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
 
     activeOversampling = index;
     applyProcessingRate (currentSampleRate * oversamplingFactor (index));
+    chainFade.setProcessingRate (currentSampleRate * oversamplingFactor (index));
 
     const auto latency = latencyOf (index);
     dryDelay.setDelay (latency);
@@ -339,8 +347,15 @@ void MorkhaalAudioProcessor::runChain (float* const* channels, int numChannels, 
     const auto slot = juce::jlimit (0, 3, publishedSlot.load (std::memory_order_acquire));
     chainSlots[(size_t) slot].tryRead (audioChain);
 
-    for (int i = 0; i < audioChain.count; ++i)
-        runStage (audioChain.stages[(size_t) i], channels, numChannels, numSamples);
+    // A new order takes over under a short fade of the wet signal rather
+    // than between two samples.
+    chainFade.offer (audioChain);
+    chainFade.process (channels, numChannels, numSamples,
+                       [this] (const skarn::ChainOrder& chain, float* const* piece, int pieceChannels, int pieceSamples)
+                       {
+                           for (int i = 0; i < chain.count; ++i)
+                               runStage (chain.stages[(size_t) i], piece, pieceChannels, pieceSamples);
+                       });
 }
 
 void MorkhaalAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "ChainFade.h"
 #include "ChainOrder.h"
 #include "DryDelay.h"
 #include "DSP/SeqLockSnapshot.h"
@@ -218,7 +219,8 @@ private:
     // is being copied, the copy fails its version check and the audio thread
     // keeps running the chain of its previous block, never a torn one.
     std::array<skarn::dsp::SeqLockSnapshot<skarn::ChainOrder>, 4> chainSlots;
-    skarn::ChainOrder audioChain; // the audio thread's own copy
+    skarn::ChainOrder audioChain; // the audio thread's copy of the latest publication
+    skarn::ChainFade chainFade;   // what the audio thread runs, fading between orders
     std::atomic<int> publishedSlot { 0 };
     int nextSlot = 1;
     // Guards chainCopy and orders our writes to the parameter tree's state
