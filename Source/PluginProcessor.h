@@ -6,6 +6,7 @@
 #include "ChainFade.h"
 #include "ChainOrder.h"
 #include "DryDelay.h"
+#include "MacroAutomation.h"
 #include "DSP/SeqLockSnapshot.h"
 #include "UpdateCheck.h"
 #include "DSP/Analyser.h"
@@ -143,6 +144,10 @@ public:
     juce::String getLatestVersion() const { return updateChecker.getLatestVersion(); }
     skarn::UpdateChecker& getUpdateChecker() noexcept { return updateChecker; }
 
+    /** Applies the macros host automation has moved and holds them off while
+        a preset or a state is loaded. */
+    skarn::MacroAutomation& getMacroAutomation() noexcept { return macroAutomation; }
+
     /** Raw value pointer of a parameter, in layout order; null if missing. */
     std::atomic<float>* boundParameter (int layoutIndex) const noexcept
     {
@@ -227,6 +232,9 @@ private:
     // against the state functions, which a host may call on any thread.
     mutable juce::CriticalSection chainLock;
     skarn::ChainOrder chainCopy;
+
+    // After the parameters, so that it stops listening to them before they go.
+    skarn::MacroAutomation macroAutomation { *this };
 
     juce::CriticalSection presetNameLock;
     juce::String currentPresetName { "Init" };

@@ -4,6 +4,7 @@
 
 #include "golden/GoldenSessions.h"
 
+#include "MessageLoop.h"
 #include "PresetManager.h"
 #include "TestHelpers.h"
 
@@ -103,6 +104,7 @@ TEST (GoldenFiles, SessionBlockRestoresEveryValueTheChainAndTheEditorSettings)
 
     MorkhaalAudioProcessor p;
     p.setStateInformation (block.getData(), (int) block.getSize());
+    turnMessageLoop();   // the macro knobs it restored rewrite nothing
 
     expectValues (p, valuesOf (golden::sessionValues), "session");
     EXPECT_EQ (p.getChainOrder(), golden::sessionChain);
@@ -136,6 +138,7 @@ TEST (GoldenFiles, PresetFilesRestoreTheirSoundAndChainButNotTheirSessionAttribu
     {
         MorkhaalAudioProcessor p;
         const auto info = skarn::PresetManager::loadPreset (p, c.name);
+        turnMessageLoop();
 
         EXPECT_EQ (info["current"].toString(), c.name);
         EXPECT_EQ (p.getChainOrder(), c.chain) << c.name;
