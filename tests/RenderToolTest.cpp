@@ -476,6 +476,24 @@ TEST_F (RenderTool, LaterOptionsWinOverEarlierSources)
     EXPECT_EQ (lines[lines.size() - 1], "Crushed\tuser");
 }
 
+TEST_F (RenderTool, AMacroMovesItsStagesAndALaterSetWins)
+{
+    // Crunch at 100 % drives distortion 1 to 90 % and distortion 2 to 64 %,
+    // as a host automating the knob would hear; a later --set still wins.
+    const auto saved = dir.getChildFile ("macro.state");
+    auto r = run ({ "--set", "macroCrunch=100", "--set", "ds2_drive=12", "--save-state", saved.getFullPathName() });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_NEAR (paramValue (saved, "ds1_drive"), 90.0, 1.0e-4);
+    EXPECT_NEAR (paramValue (saved, "ds2_drive"), 12.0, 1.0e-4);
+
+    // A preset or a state block that carries macro values sets the stages
+    // itself.
+    const auto restored = dir.getChildFile ("restored.state");
+    r = run ({ "--state", saved.getFullPathName(), "--save-state", restored.getFullPathName() });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_NEAR (paramValue (restored, "ds2_drive"), 12.0, 1.0e-4);
+}
+
 TEST_F (RenderTool, ListsEveryParameterWithRangeAndDefault)
 {
     const auto r = run ({ "--list-params" });
