@@ -4,7 +4,6 @@
 #include "DSP/ParameterReader.h"
 #include "DSP/Params.h"
 #include "ParameterLayout.h"
-#include "PresetManager.h"
 
 #include <cmath>
 
@@ -40,7 +39,8 @@ MorkhaalAudioProcessor::MorkhaalAudioProcessor()
     chainCopy = defaultChain;
     audioChain = defaultChain;
 
-    skarn::PresetManager::ensureFoldersExist();
+    // The preset folders are made by the first save, not here: every host
+    // scan and every command-line run constructs a processor.
     bindParameters();
 }
 
