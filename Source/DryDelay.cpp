@@ -1,21 +1,20 @@
 #include "DryDelay.h"
 
+#include <algorithm>
+
 namespace skarn
 {
 void DryDelay::prepare (int numChannels, int newMaxDelay)
 {
     maxDelay = juce::jmax (0, newMaxDelay);
-    const auto size = juce::nextPowerOfTwo (maxDelay + 1);
-    ring.setSize (juce::jmax (1, numChannels), size);
-    mask = size - 1;
+    history.setSize (juce::jmax (1, numChannels), juce::jmax (1, maxDelay));
     delay = juce::jlimit (0, maxDelay, delay);
     reset();
 }
 
 void DryDelay::reset() noexcept
 {
-    ring.clear();
-    writePosition = 0;
+    history.clear();
 }
 
 void DryDelay::setDelay (int samples) noexcept
@@ -25,23 +24,31 @@ void DryDelay::setDelay (int samples) noexcept
 
 void DryDelay::process (const float* const* in, float* const* out, int numChannels, int numSamples) noexcept
 {
-    const auto delayed = juce::jmin (numChannels, ring.getNumChannels());
+    const auto delayed = juce::jmin (numChannels, history.getNumChannels());
+    const auto d = delay;
+    const auto m = maxDelay;
 
     for (int c = 0; c < delayed; ++c)
     {
-        auto* line = ring.getWritePointer (c);
-        auto w = writePosition;
-        for (int i = 0; i < numSamples; ++i)
+        // history holds the last m input samples, oldest first.
+        auto* past = history.getWritePointer (c);
+        const auto fromPast = juce::jmin (d, numSamples);
+        std::copy (past + m - d, past + m - d + fromPast, out[c]);
+        if (numSamples > d)
+            std::copy (in[c], in[c] + numSamples - d, out[c] + d);
+
+        if (numSamples >= m)
         {
-            line[w] = in[c][i];
-            out[c][i] = line[(w - delay) & mask];
-            w = (w + 1) & mask;
+            std::copy (in[c] + numSamples - m, in[c] + numSamples, past);
+        }
+        else
+        {
+            std::copy (past + numSamples, past + m, past);
+            std::copy (in[c], in[c] + numSamples, past + m - numSamples);
         }
     }
 
     for (int c = delayed; c < numChannels; ++c)
-        juce::FloatVectorOperations::copy (out[c], in[c], numSamples);
-
-    writePosition = (writePosition + numSamples) & mask;
+        std::copy (in[c], in[c] + numSamples, out[c]);
 }
 } // namespace skarn

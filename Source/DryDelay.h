@@ -32,9 +32,7 @@ public:
     void process (const float* const* in, float* const* out, int numChannels, int numSamples) noexcept;
 
 private:
-    juce::AudioBuffer<float> ring;
-    int mask = 0;
-    int writePosition = 0;
+    juce::AudioBuffer<float> history;   // the last maxDelay input samples per channel
     int maxDelay = 0;
     int delay = 0;
 };
