@@ -6,17 +6,17 @@
 #include "ParameterLayout.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
 using skarn::dsp::readParameter;
 
-float peakLevelDb (const float* const* channels, int numChannels, int numSamples) noexcept
+float peakLevel (const float* const* channels, int numChannels, int numSamples) noexcept
 {
     float peak = 0.0f;
     for (int c = 0; c < numChannels; ++c)
-        peak = juce::jmax (peak, juce::FloatVectorOperations::findMaximum (channels[c], numSamples),
-                           -juce::FloatVectorOperations::findMinimum (channels[c], numSamples));
+        peak = juce::jmax (peak, skarn::dsp::peakMagnitude (channels[c], numSamples));
     return peak;
 }
 
@@ -205,19 +205,29 @@ void MorkhaalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     // An infinite or NaN sample from upstream would settle in every filter,
     // delay line and oversampler it reaches and silence the plug-in until the
-    // host prepares it again. It becomes one silent sample instead; finding
-    // it costs one read of the block.
+    // host prepares it again. It becomes one silent sample instead. The input
+    // meter's pass over the block finds it.
+    float inputPeak = 0.0f;
     if (! buffer.hasBeenCleared())
+    {
         for (int c = 0; c < buffer.getNumChannels(); ++c)
-            skarn::dsp::zeroNonFinite (buffer.getWritePointer (c), numSamples);
+        {
+            auto* samples = buffer.getWritePointer (c);
+            auto peak = skarn::dsp::peakMagnitude (samples, numSamples);
+            if (! (peak < std::numeric_limits<float>::infinity()))
+            {
+                skarn::dsp::zeroNonFinite (samples, numSamples);
+                peak = skarn::dsp::peakMagnitude (samples, numSamples);
+            }
+            inputPeak = juce::jmax (inputPeak, peak);
+        }
+    }
 
     // Stop before the chain if prepareToPlay never ran: there is nothing to
     // oversample with, and passing the input through is the safest answer.
     if (oversamplers[0] == nullptr)
         return;
 
-    const float inputPeak = buffer.hasBeenCleared() ? 0.0f
-                                                    : peakLevelDb (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), numSamples);
     inputLevelDb.store (toDb (inputPeak), std::memory_order_relaxed);
 
     // A host may hand over more samples than it announced; the oversamplers
@@ -290,7 +300,7 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
 
     applyOutputStage (buffer, numChannels, anyClipped);
 
-    outputPeak = juce::jmax (outputPeak, peakLevelDb (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), n));
+    outputPeak = juce::jmax (outputPeak, peakLevel (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), n));
 
     analyser.push (buffer.getArrayOfReadPointers(), numChannels, n);
 }

@@ -227,6 +227,12 @@ void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const 
     constexpr int chunk = 64;
     float shelved[n][(size_t) chunk];
 
+    // Held in locals: stores to the audio may alias the constants' record,
+    // which would make the compiler read them again for every sample.
+    const float steadyDrive = k.driveGain, steadyBias = k.bias, steadyLevels = k.levels;
+    const float steadyCompensation = k.compensation, steadyMix = k.mix, steadyDry = k.dry, steadyOut = k.outGain;
+    const float dcCoeff = k.dcCoeff;
+
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int len = std::min (chunk, numSamples - start);
@@ -245,8 +251,8 @@ void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const 
 
         for (int i = 0; i < len; ++i)
         {
-            float driveGain = k.driveGain, bias = k.bias, levels = k.levels, compensation = k.compensation;
-            float mix = k.mix, dry = k.dry, outGain = k.outGain;
+            float driveGain = steadyDrive, bias = steadyBias, levels = steadyLevels, compensation = steadyCompensation;
+            float mix = steadyMix, dry = steadyDry, outGain = steadyOut;
 
             if constexpr (Ramp)
             {
@@ -268,7 +274,7 @@ void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const 
                 const float s = v * driveGain + bias;
                 const float w = shape::distortAs<Type> (s, levels);
 
-                const float d = k.dcCoeff * y1[c] + (w - x1[c]);
+                const float d = dcCoeff * y1[c] + (w - x1[c]);
                 x1[c] = w;
                 y1[c] = d;
 
