@@ -94,7 +94,7 @@ const std::array<Recipe, numRecipes> recipes { {
     { "Meat Grinder",     9,  90,  20,  30,   7, 75,   4, 65, 70,   44,  -3, 11, 4800,   3,  0,   "eq1 dist1 eq2 dist2 dist3 eq3 shaper1 eq4" },
     { "Chainsaw",         7,  90,  30,  50,   1, 80,   3, 70, 80,   48,  -6, 13, 5800,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 shaper2 eq4" },
     { "Air Raid",         6,  85,   0,  55,   5, 70,   6, 60, 85,   50,  -5, 12, 6400,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 filter1 eq4" },
-    { "Broken Speaker",   7,  75,  60,  10,   9, 70,   4, 50, 40,   55,  -8,  8, 2400,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Broken Speaker",   5,  90,  60,  40,   9, 70,   3, 70, 40,   60, -10, 10, 1600,   3,  0,   "eq1 dist1 eq2 eq5 dist2 flanger1 eq3 shaper1 filter1 eq4" },
     { "Clipped To Death", 1, 100,  10,  40,   1, 90,   0, 15, 40,   44,  -4, 12, 5000,   3,  0,   "eq1 dist1 eq2 dist2 clip1 eq3 shaper1 shaper2 eq4" },
     { "The End",          1, 100,  30,  60,   5, 90,   6, 80, 85,   50,  -8, 14, 6000,   3,  0,   "eq1 dist1 eq2 dist2 dist3 dist4 eq3 shaper1 shaper2 shaper3 eq4" },
 } };

@@ -69,16 +69,19 @@ std::array<MacroTarget, numMacroTargets> macroTargets (float crunch, float body,
     } };
 }
 
+void writeMacroTargets (MorkhaalAudioProcessor& processor, float crunch, float body, float punch, float space)
+{
+    for (const auto& target : macroTargets (crunch, body, punch, space))
+        setParameterValue (processor.parameters, target.id, target.value);
+}
+
 juce::var applyMacros (MorkhaalAudioProcessor& processor)
 {
-    const auto targets = macroTargets (readFraction (processor, crunchMacro),
-                                       readFraction (processor, bodyMacro),
-                                       readFraction (processor, punchMacro),
-                                       readFraction (processor, spaceMacro));
-
-    for (const auto& target : targets)
-        setParameterValue (processor.parameters, target.id, target.value);
-
+    writeMacroTargets (processor,
+                       readFraction (processor, crunchMacro),
+                       readFraction (processor, bodyMacro),
+                       readFraction (processor, punchMacro),
+                       readFraction (processor, spaceMacro));
     return true;
 }
 

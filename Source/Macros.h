@@ -23,6 +23,10 @@ constexpr int numMacroTargets = 17;
     a non-finite one counts as that knob's default. */
 std::array<MacroTarget, numMacroTargets> macroTargets (float crunch, float body, float punch, float space);
 
+/** Writes the 17 targets of these knob positions (fractions, as for
+    macroTargets), in order, host notified. Message thread. */
+void writeMacroTargets (MorkhaalAudioProcessor& processor, float crunch, float body, float punch, float space);
+
 /** Reads Crunch, Body, Punch and Space and writes all 17 targets, host
     notified, whichever knob moved. Message thread. Answers true. */
 juce::var applyMacros (MorkhaalAudioProcessor& processor);

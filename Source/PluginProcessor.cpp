@@ -1,22 +1,22 @@
 #include "PluginProcessor.h"
 
+#include "DSP/NonFinite.h"
 #include "DSP/ParameterReader.h"
 #include "DSP/Params.h"
 #include "ParameterLayout.h"
-#include "PresetManager.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
 using skarn::dsp::readParameter;
 
-float peakLevelDb (const float* const* channels, int numChannels, int numSamples) noexcept
+float peakLevel (const float* const* channels, int numChannels, int numSamples) noexcept
 {
     float peak = 0.0f;
     for (int c = 0; c < numChannels; ++c)
-        peak = juce::jmax (peak, juce::FloatVectorOperations::findMaximum (channels[c], numSamples),
-                           -juce::FloatVectorOperations::findMinimum (channels[c], numSamples));
+        peak = juce::jmax (peak, skarn::dsp::peakMagnitude (channels[c], numSamples));
     return peak;
 }
 
@@ -39,7 +39,8 @@ MorkhaalAudioProcessor::MorkhaalAudioProcessor()
     chainCopy = defaultChain;
     audioChain = defaultChain;
 
-    skarn::PresetManager::ensureFoldersExist();
+    // The preset folders are made by the first save, not here: every host
+    // scan and every command-line run constructs a processor.
     bindParameters();
 }
 
@@ -153,6 +154,11 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
         oversamplers[slot] = std::move (os);
     }
 
+    int longestLatency = 0;
+    for (int index = 1; index <= (int) oversamplers.size(); ++index)
+        longestLatency = juce::jmax (longestLatency, latencyOf (index));
+    dryDelay.prepare (numChannels, longestLatency);
+
     prepareStages (sampleRate, numChannels, currentBlockSize);
     analyser.prepare (sampleRate);
 
@@ -167,11 +173,18 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
     }
 
     activeOversampling = -1;
+
+    // A fresh start plays the current chain at once, without fading it in.
+    audioChain = getPublishedChain();
+    chainFade.jumpTo (audioChain);
 }
 
 void MorkhaalAudioProcessor::releaseResources()
 {
     resetStages();
+    dryDelay.reset();
+    audioChain = getPublishedChain();
+    chainFade.jumpTo (audioChain);
     for (auto& os : oversamplers)
         if (os != nullptr)
             os->reset();
@@ -190,13 +203,31 @@ void MorkhaalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (numChannels < 1 || numSamples < 1)
         return;
 
+    // An infinite or NaN sample from upstream would settle in every filter,
+    // delay line and oversampler it reaches and silence the plug-in until the
+    // host prepares it again. It becomes one silent sample instead. The input
+    // meter's pass over the block finds it.
+    float inputPeak = 0.0f;
+    if (! buffer.hasBeenCleared())
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            auto* samples = buffer.getWritePointer (c);
+            auto peak = skarn::dsp::peakMagnitude (samples, numSamples);
+            if (! (peak < std::numeric_limits<float>::infinity()))
+            {
+                skarn::dsp::zeroNonFinite (samples, numSamples);
+                peak = skarn::dsp::peakMagnitude (samples, numSamples);
+            }
+            inputPeak = juce::jmax (inputPeak, peak);
+        }
+    }
+
     // Stop before the chain if prepareToPlay never ran: there is nothing to
     // oversample with, and passing the input through is the safest answer.
     if (oversamplers[0] == nullptr)
         return;
 
-    const float inputPeak = buffer.hasBeenCleared() ? 0.0f
-                                                    : peakLevelDb (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), numSamples);
     inputLevelDb.store (toDb (inputPeak), std::memory_order_relaxed);
 
     // A host may hand over more samples than it announced; the oversamplers
@@ -233,12 +264,11 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
             buffer.getWritePointer (c)[i] *= g;
     }
 
-    // The dry path is the signal after input gain. It is deliberately not
-    // delayed by the oversampling latency.
+    // The dry path is the signal after input gain, held back by the latency
+    // the host is told about, so that it meets the wet path in step.
     if (dryBuffer.getNumChannels() < numChannels || dryBuffer.getNumSamples() < n)
         dryBuffer.setSize (numChannels, n, false, false, true);
-    for (int c = 0; c < numChannels; ++c)
-        dryBuffer.copyFrom (c, 0, buffer, c, 0, n);
+    dryDelay.process (buffer.getArrayOfReadPointers(), dryBuffer.getArrayOfWritePointers(), numChannels, n);
 
     if (activeOversampling <= 0)
     {
@@ -259,11 +289,33 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
         os.processSamplesDown (block);
     }
 
+    // Finite input can still overflow inside the chain (stacked boosts, a
+    // gain pushed past the float range). Whatever came out non-finite has
+    // poisoned the stages it passed; they start again from silence.
+    bool chainFinite = true;
+    for (int c = 0; c < numChannels; ++c)
+        chainFinite = skarn::dsp::allFinite (buffer.getReadPointer (c), n) && chainFinite;
+    if (! chainFinite)
+        recoverFromNonFiniteChain (buffer, numChannels);
+
     applyOutputStage (buffer, numChannels, anyClipped);
 
-    outputPeak = juce::jmax (outputPeak, peakLevelDb (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), n));
+    outputPeak = juce::jmax (outputPeak, peakLevel (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), n));
 
     analyser.push (buffer.getArrayOfReadPointers(), numChannels, n);
+}
+
+void MorkhaalAudioProcessor::recoverFromNonFiniteChain (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    for (const auto* chain : { &chainFade.getRunning(), &chainFade.getPending() })
+        for (int i = 0; i < chain->count; ++i)
+            resetStage (chain->stages[(size_t) i]);
+
+    if (activeOversampling > 0)
+        oversamplers[(size_t) activeOversampling - 1]->reset();
+
+    for (int c = 0; c < numChannels; ++c)
+        skarn::dsp::zeroNonFinite (buffer.getWritePointer (c), buffer.getNumSamples());
 }
 
 void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
@@ -278,10 +330,19 @@ void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
 
     activeOversampling = index;
     applyProcessingRate (currentSampleRate * oversamplingFactor (index));
+    chainFade.setProcessingRate (currentSampleRate * oversamplingFactor (index));
 
-    const auto latency = index == 0 ? 0 : juce::roundToInt (oversamplers[(size_t) index - 1]->getLatencyInSamples());
+    const auto latency = latencyOf (index);
+    dryDelay.setDelay (latency);
     pendingLatency.store (latency);
     triggerAsyncUpdate();
+}
+
+int MorkhaalAudioProcessor::latencyOf (int oversamplingIndex) const noexcept
+{
+    // The half-band filters' latency is fractional; the host takes whole samples.
+    const auto* os = oversamplingIndex > 0 ? oversamplers[(size_t) oversamplingIndex - 1].get() : nullptr;
+    return os != nullptr ? juce::roundToInt (os->getLatencyInSamples()) : 0;
 }
 
 void MorkhaalAudioProcessor::updateRampTargets() noexcept
@@ -296,8 +357,15 @@ void MorkhaalAudioProcessor::runChain (float* const* channels, int numChannels, 
     const auto slot = juce::jlimit (0, 3, publishedSlot.load (std::memory_order_acquire));
     chainSlots[(size_t) slot].tryRead (audioChain);
 
-    for (int i = 0; i < audioChain.count; ++i)
-        runStage (audioChain.stages[(size_t) i], channels, numChannels, numSamples);
+    // A new order takes over under a short fade of the wet signal rather
+    // than between two samples.
+    chainFade.offer (audioChain);
+    chainFade.process (channels, numChannels, numSamples,
+                       [this] (const skarn::ChainOrder& chain, float* const* piece, int pieceChannels, int pieceSamples)
+                       {
+                           for (int i = 0; i < chain.count; ++i)
+                               runStage (chain.stages[(size_t) i], piece, pieceChannels, pieceSamples);
+                       });
 }
 
 void MorkhaalAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept

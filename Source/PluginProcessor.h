@@ -3,7 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "ChainFade.h"
 #include "ChainOrder.h"
+#include "DryDelay.h"
+#include "MacroAutomation.h"
 #include "DSP/SeqLockSnapshot.h"
 #include "UpdateCheck.h"
 #include "DSP/Analyser.h"
@@ -141,6 +144,10 @@ public:
     juce::String getLatestVersion() const { return updateChecker.getLatestVersion(); }
     skarn::UpdateChecker& getUpdateChecker() noexcept { return updateChecker; }
 
+    /** Applies the macros host automation has moved and holds them off while
+        a preset or a state is loaded. */
+    skarn::MacroAutomation& getMacroAutomation() noexcept { return macroAutomation; }
+
     /** Raw value pointer of a parameter, in layout order; null if missing. */
     std::atomic<float>* boundParameter (int layoutIndex) const noexcept
     {
@@ -154,10 +161,13 @@ private:
     void resetStages() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels, float& outputPeak, bool& anyClipped) noexcept;
     void applyOversamplingChoice() noexcept;
+    int latencyOf (int oversamplingIndex) const noexcept;
     void applyProcessingRate (double rate) noexcept;
     void applyStageSettings() noexcept;
     void updateRampTargets() noexcept;
     void runChain (float* const* channels, int numChannels, int numSamples) noexcept;
+    void resetStage (int stage) noexcept;
+    void recoverFromNonFiniteChain (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept;
 
     std::array<std::atomic<float>*, numParameters> boundParameters {};
@@ -200,6 +210,7 @@ private:
     bool autoGainEnabled = true;
 
     juce::AudioBuffer<float> dryBuffer;
+    skarn::DryDelay dryDelay;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainRamp, outputGainRamp, mixRamp;
 
     double currentSampleRate = 44100.0;
@@ -213,13 +224,17 @@ private:
     // is being copied, the copy fails its version check and the audio thread
     // keeps running the chain of its previous block, never a torn one.
     std::array<skarn::dsp::SeqLockSnapshot<skarn::ChainOrder>, 4> chainSlots;
-    skarn::ChainOrder audioChain; // the audio thread's own copy
+    skarn::ChainOrder audioChain; // the audio thread's copy of the latest publication
+    skarn::ChainFade chainFade;   // what the audio thread runs, fading between orders
     std::atomic<int> publishedSlot { 0 };
     int nextSlot = 1;
     // Guards chainCopy and orders our writes to the parameter tree's state
     // against the state functions, which a host may call on any thread.
     mutable juce::CriticalSection chainLock;
     skarn::ChainOrder chainCopy;
+
+    // After the parameters, so that it stops listening to them before they go.
+    skarn::MacroAutomation macroAutomation { *this };
 
     juce::CriticalSection presetNameLock;
     juce::String currentPresetName { "Init" };

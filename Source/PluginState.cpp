@@ -54,6 +54,10 @@ void MorkhaalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The state brings the macro knobs and the stage parameters they drive
+    // together; the knobs must not then rewrite what it restored.
+    const skarn::MacroAutomation::Hold holdMacros (macroAutomation);
+
     const auto xml = readStateXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;

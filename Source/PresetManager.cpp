@@ -256,6 +256,10 @@ juce::var PresetManager::presetInfoFor (MorkhaalAudioProcessor& processor)
 //==============================================================================
 juce::var PresetManager::loadPreset (MorkhaalAudioProcessor& processor, const juce::String& name)
 {
+    // A preset sets the macro knobs and the stage parameters itself; the
+    // knobs moving with it must not rewrite the rest.
+    const MacroAutomation::Hold holdMacros (processor.getMacroAutomation());
+
     // A factory name always wins over a user file of the same name.
     if (const auto* preset = findFactory (name))
         loadFactory (processor, *preset);

@@ -94,6 +94,24 @@ void MorkhaalAudioProcessor::runStage (int stage, float* const* channels, int nu
     }
 }
 
+void MorkhaalAudioProcessor::resetStage (int stage) noexcept
+{
+    const auto index = (size_t) (skarn::pid::instanceOf (stage) - 1);
+
+    switch (skarn::pid::kindOf (stage))
+    {
+        case Kind::eq:         eqs[index].reset(); break;
+        case Kind::distortion: distortions[index].reset(); break;
+        case Kind::shaper:     shapers[index].reset(); break;
+        case Kind::reverb:     reverbs[index].reset(); break;
+        case Kind::phaser:     phasers[index].reset(); break;
+        case Kind::flanger:    flangers[index].reset(); break;
+        case Kind::filter:     filters[index].reset(); break;
+        case Kind::clip:       clips[index].reset(); break;
+        case Kind::none:       break;
+    }
+}
+
 void MorkhaalAudioProcessor::readTransferCurve (int stage, std::vector<float>& out) const
 {
     const auto index = (size_t) (skarn::pid::instanceOf (stage) - 1);

@@ -46,6 +46,12 @@ const std::vector<PresetSetting> shaper2Block { { "ws2_type", 6 }, { "ws2_amount
 const std::vector<PresetSetting> shaper3Block { { "ws3_type", 2 }, { "ws3_amount", 30 }, { "ws3_harmonics", 55 }, { "ws3_mix", 65 } };
 const std::vector<PresetSetting> reverb2Block { { "reverb2On", 1 }, { "rv2_size", 75 }, { "rv2_decay", 3 },
                                                 { "rv2_predelay", 45 }, { "rv2_highcut", 4000 }, { "rv2_mix", 16 } };
+const std::vector<PresetSetting> eq5Block { { "eq5_b1_freq", 420 }, { "eq5_b1_gain", -7 }, { "eq5_b1_q", 1.1f },
+                                            { "eq5_b2_freq", 1800 }, { "eq5_b2_gain", 4 } };
+const std::vector<PresetSetting> flanger1Block { { "fl1_delay", 1.8f }, { "fl1_rate", 0.2f }, { "fl1_depth", 45 },
+                                                 { "fl1_feedback", 60 }, { "fl1_mix", 40 } };
+const std::vector<PresetSetting> filter1Block { { "ft1_type", 0 }, { "ft1_cutoff", 7000 }, { "ft1_slope", 1 },
+                                                { "ft1_resonance", 40 }, { "ft1_drive", 35 } };
 const std::vector<PresetSetting> clip1Block { { "cl1_drive", 24 }, { "cl1_tone", 220 }, { "cl1_symmetry", 20 },
                                               { "cl1_clipfilter", 5000 }, { "cl1_shelffreq", 9000 },
                                               { "cl1_shelfgain", 4 }, { "cl1_lpfilter", 18000 } };
@@ -121,6 +127,9 @@ TEST (FactoryPresets, ChainsAndExtrasOfTellingPresets)
         { "Hardcore", 25, "0,1,2,28,4,5,6", clip1Block },
         { "Overkill", 34, "0,1,2,3,11,12,4,5,17,18,6", joined ({ dist3Block, dist4Block, shaper2Block, shaper3Block }) },
         { "The End", 34, "0,1,2,3,11,12,4,5,17,18,6", joined ({ dist3Block, dist4Block, shaper2Block, shaper3Block }) },
+        // A small speaker torn and rattling: the low end gone with a honk in
+        // the middle (eq5), a buzzing comb (flanger1), the top rolled off (filter1).
+        { "Broken Speaker", 33, "0,1,2,7,3,24,4,5,26,6", joined ({ eq5Block, flanger1Block, filter1Block }) },
         // A chain written without reverb1 still gets it when the mix asks for it.
         { "Melodic Glue", 20, "0,1,2,4,20", { { "reverb1On", 1 }, { "rv1_mix", 22 } } },
     };

@@ -80,6 +80,20 @@ TEST (NoAllocation, ProcessingAllocatesNothingAcrossSettingsAndChains)
         }
     }
 
+    // Host automation of a macro knob arrives on the audio thread.
+    for (const auto* id : { skarn::pid::macroCrunch, skarn::pid::macroSpace })
+    {
+        auto* param = p.parameters.getParameter (id);
+        for (const float v : { 0.8f, 0.7f, 0.9f })
+        {
+            allocations = 0;
+            counting = true;
+            param->setValueNotifyingHost (v);
+            counting = false;
+            EXPECT_EQ (allocations, 0) << "moving " << id << " to " << v;
+        }
+    }
+
     // Shorter blocks and a block longer than announced.
     juce::AudioBuffer<float> shortBuffer (2, 17), longBuffer (2, 2000);
     shortBuffer.clear();

@@ -131,3 +131,37 @@ TEST (Oversampling, WetPathIsDelayedByTheReportedLatency)
     }();
     EXPECT_NEAR (peakIndex, p.getLatencySamples(), 2);
 }
+
+TEST (Oversampling, AnEvenBlendWithAPassingChainShowsNoComb)
+{
+    // Without the dry path's delay the two halves cancel where they are half
+    // a cycle apart: about 20 dB down near 5 kHz at 4x and 8x. What is left
+    // is the half-band filters' own phase against a whole-sample delay, which
+    // grows towards the top of the band.
+    constexpr double hostRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    for (int index = 1; index <= 3; ++index)
+    {
+        for (const double hz : { 100.0, 500.0, 1000.0, 2000.0, 3000.0, 4000.0, 5000.0, 6000.0, 8000.0, 10000.0 })
+        {
+            MorkhaalAudioProcessor p;
+            switchAllStagesOff (p);
+            setParam (p, skarn::pid::oversample, (float) index);
+            setParam (p, skarn::pid::dryWet, 50.0f);
+            p.prepareToPlay (hostRate, blockSize);
+
+            juce::AudioBuffer<float> buffer (1, blockSize);
+            float level = 0.0f;
+            for (int block = 0; block < 8; ++block)
+            {
+                fillSine (buffer, 0.5f, hz, hostRate, block * blockSize);
+                process (p, buffer);
+                level = buffer.getRMSLevel (0, 0, blockSize);
+            }
+
+            const auto db = juce::Decibels::gainToDecibels (level / (0.5f * juce::MathConstants<float>::sqrt2 * 0.5f));
+            EXPECT_NEAR (db, 0.0f, 1.0f) << "oversampling index " << index << " at " << hz << " Hz";
+        }
+    }
+}

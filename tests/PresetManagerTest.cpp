@@ -74,8 +74,8 @@ void removeAbandonedSandboxes (const juce::File& tempFolder)
     }
 }
 
-// Every processor creates its preset folder, so the whole test program runs
-// with a home folder of its own, whichever tests are selected.
+// Tests save presets, so the whole test program runs with a home folder of
+// its own, whichever tests are selected.
 class HomeSandbox : public ::testing::Environment
 {
 public:
@@ -158,8 +158,11 @@ protected:
         return paths;
     }
 
+    // A file the user put into the preset folder, which the first save or
+    // the user made.
     juce::File write (const juce::String& fileName, const juce::String& text) const
     {
+        folder.createDirectory();
         const auto file = folder.getChildFile (fileName);
         file.replaceWithText (text);
         return file;
@@ -551,4 +554,36 @@ TEST_F (PresetStore, PageCallsReadTheFirstArgumentAsTextAndAnEmptyListOnlyAnswer
     EXPECT_FALSE (folder.getChildFile ("ignored.skarnpreset").exists());
     PresetManager::deletePreset (processor, Args { juce::var ("42") });
     EXPECT_FALSE (folder.getChildFile ("42.skarnpreset").exists());
+}
+
+TEST (PresetFolders, NothingIsWrittenUnderHomeUntilAPresetIsSaved)
+{
+    // A host scan or a command-line run: construct, prepare, play, save and
+    // restore a state, list and load presets. None of it may touch the
+    // user's folders.
+    const auto dir = makeTestHome();
+    {
+        const ScopedHome home (dir);
+        MorkhaalAudioProcessor p;
+        p.prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        fillSine (buffer, 0.5f, 100.0, 48000.0);
+        process (p, buffer);
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (PresetManager::presetInfoFor (p)["presets"].size(), (int) skarn::factoryPresets().size());
+        PresetManager::loadPreset (p, "Straight Up");
+        PresetManager::loadPreset (p, "No Such Preset");
+        PresetManager::deletePreset (p, "No Such Preset");
+
+        EXPECT_TRUE (dir.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
+
+        // The first save makes the folders.
+        const auto info = PresetManager::savePreset (p, "First Of Mine");
+        EXPECT_EQ (info["current"].toString(), "First Of Mine");
+        EXPECT_TRUE (PresetManager::fileForPreset ("First Of Mine").existsAsFile());
+        EXPECT_TRUE (PresetManager::getPresetFolder().isAChildOf (dir));
+    }
+    dir.deleteRecursively();
 }

@@ -105,9 +105,9 @@ TEST (ProcessorBlock, GainsRampFromUnityOverTwentyMilliseconds)
     EXPECT_FLOAT_EQ (buffer.getSample (0, rampLength + 10), 0.1f * target);
 }
 
-TEST (ProcessorBlock, MixZeroIsOutputGainTimesGainedInputWhateverTheChainDoes)
+TEST (ProcessorBlock, MixZeroIsTheGainedInputDelayedByTheReportedLatencyWhateverTheChainDoes)
 {
-    for (int oversampling : { 0, 2 })
+    for (int oversampling = 0; oversampling <= 3; ++oversampling)
     {
         MorkhaalAudioProcessor p; // stages left on: the chain may do anything
         setParam (p, skarn::pid::oversample, (float) oversampling);
@@ -122,9 +122,14 @@ TEST (ProcessorBlock, MixZeroIsOutputGainTimesGainedInputWhateverTheChainDoes)
             fillSine (buffer, 0.5f, 441.0, rate, block * blockSize);
             process (p, buffer);
         }
+        p.handleAsyncUpdate();
+        const auto latency = p.getLatencySamples();
+        EXPECT_EQ (latency > 0, oversampling > 0);
 
+        // The dry path waits for the wet one: the host, compensating the
+        // reported latency, hears the input exactly in place.
         juce::AudioBuffer<float> expected (2, blockSize);
-        fillSine (expected, 0.5f, 441.0, rate, 3 * blockSize);
+        fillSine (expected, 0.5f, 441.0, rate, 3 * blockSize - latency);
         const auto gain = juce::Decibels::decibelsToGain (-6.0f) * juce::Decibels::decibelsToGain (3.0f);
         for (int i = 0; i < blockSize; ++i)
             ASSERT_NEAR (buffer.getSample (1, i), expected.getSample (1, i) * gain, 1.0e-6f) << "oversampling " << oversampling;

@@ -333,6 +333,8 @@ TEST_F (RenderTool, MixZeroAtUnityGainsReproducesTheInputExactly)
 {
     // The default chain distorts; at mix 0 only the dry path may reach the
     // output, sample for sample, in the input's depth unless told otherwise.
+    // The dry path waits for the oversampled wet one, so the latency is
+    // compensated as a host would.
     const FormatCase cases[] = {
         { "in16.wav", Container::wav, 16, 2, 44100.0, nullptr, 16 },
         { "in24.wav", Container::wav, 24, 1, 48000.0, nullptr, 24 },
@@ -350,7 +352,7 @@ TEST_F (RenderTool, MixZeroAtUnityGainsReproducesTheInputExactly)
         const auto input = dir.getChildFile (c.name);
         writeAudio (input, c.container, c.bits, signal);
 
-        juce::StringArray args { input.getFullPathName(), "-o", path ("out.wav"), "--set", "dryWet=0" };
+        juce::StringArray args { input.getFullPathName(), "-o", path ("out.wav"), "--set", "dryWet=0", "--compensate-latency" };
         if (c.bitsOption != nullptr)
             args.addArray ({ "--bits", c.bitsOption });
         const auto r = run (args);
@@ -472,6 +474,24 @@ TEST_F (RenderTool, LaterOptionsWinOverEarlierSources)
     const auto lines = juce::StringArray::fromLines (r.out.trimEnd());
     EXPECT_EQ (lines[0], "Init\tfactory");
     EXPECT_EQ (lines[lines.size() - 1], "Crushed\tuser");
+}
+
+TEST_F (RenderTool, AMacroMovesItsStagesAndALaterSetWins)
+{
+    // Crunch at 100 % drives distortion 1 to 90 % and distortion 2 to 64 %,
+    // as a host automating the knob would hear; a later --set still wins.
+    const auto saved = dir.getChildFile ("macro.state");
+    auto r = run ({ "--set", "macroCrunch=100", "--set", "ds2_drive=12", "--save-state", saved.getFullPathName() });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_NEAR (paramValue (saved, "ds1_drive"), 90.0, 1.0e-4);
+    EXPECT_NEAR (paramValue (saved, "ds2_drive"), 12.0, 1.0e-4);
+
+    // A preset or a state block that carries macro values sets the stages
+    // itself.
+    const auto restored = dir.getChildFile ("restored.state");
+    r = run ({ "--state", saved.getFullPathName(), "--save-state", restored.getFullPathName() });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_NEAR (paramValue (restored, "ds2_drive"), 12.0, 1.0e-4);
 }
 
 TEST_F (RenderTool, ListsEveryParameterWithRangeAndDefault)

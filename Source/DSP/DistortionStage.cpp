@@ -1,12 +1,11 @@
 #include "DSP/DistortionStage.h"
 
 #include "DSP/DistortionShapes.h"
+#include "DSP/NonFinite.h"
 #include "DSP/Params.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace skarn::dsp
 {
@@ -30,21 +29,6 @@ namespace
     bool hasZeroState (const BiquadState& s) noexcept
     {
         return juce::exactlyEqual (s.s1, 0.0) && juce::exactlyEqual (s.s2, 0.0);
-    }
-
-    // True when no sample is infinite or NaN. Branch-free and vectorisable:
-    // adding one exponent step to |bits| carries into the sign bit exactly
-    // when the exponent field is all ones.
-    bool allFinite (const float* x, int numSamples) noexcept
-    {
-        std::uint32_t flags = 0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, x + i, sizeof (bits));
-            flags |= (bits & 0x7fffffffu) + 0x00800000u;
-        }
-        return (flags & 0x80000000u) == 0;
     }
 
     // Audio EQ Cookbook shelves with Q 0.6 (alpha = sin w0 / 1.2): a gentle
@@ -99,6 +83,7 @@ namespace
 struct DistortionStage::BlockConstants
 {
     float driveGain, bias, levels, dcCoeff, compensation, mix, dry, outGain;
+    const LinearRamps<numRamped>* ramps;   // read only while they glide
 };
 
 DistortionStage::DistortionStage()
@@ -114,6 +99,8 @@ void DistortionStage::prepare (double newSampleRate, int numChannels)
     channels.assign ((size_t) std::max (0, numChannels), Channel {});
     toneApplied = staleTone;
     shelvesTransparent = true;
+    ramps.setLength (rampLengthAt (sampleRate));
+    ramps.primeNext();
 }
 
 void DistortionStage::reset() noexcept
@@ -130,6 +117,11 @@ void DistortionStage::setProcessingRate (double rate) noexcept
     toneApplied = staleTone;
     clearStates();
     update (settings);
+
+    // The states start again from silence: so do the settings, from the
+    // next ones given rather than gliding from the old rate's.
+    ramps.setLength (rampLengthAt (sampleRate));
+    ramps.primeNext();
 }
 
 void DistortionStage::update (const DistortionSettings& s) noexcept
@@ -143,6 +135,7 @@ void DistortionStage::update (const DistortionSettings& s) noexcept
     }
 
     computeDerived();
+    ramps.setTargets ({ driveGain, settings.bias, shape::bitCrushLevels (settings.drive), compensation, settings.mix, outGain });
     publishDisplay();
 }
 
@@ -207,7 +200,7 @@ bool DistortionStage::canSkipShelves (float* const* channelData, int count, int 
     return true;
 }
 
-template <int Type, bool Shelves, int N>
+template <int Type, bool Ramp, bool Shelves, int N>
 void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept
 {
     constexpr auto n = (size_t) N;
@@ -234,6 +227,12 @@ void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const 
     constexpr int chunk = 64;
     float shelved[n][(size_t) chunk];
 
+    // Held in locals: stores to the audio may alias the constants' record,
+    // which would make the compiler read them again for every sample.
+    const float steadyDrive = k.driveGain, steadyBias = k.bias, steadyLevels = k.levels;
+    const float steadyCompensation = k.compensation, steadyMix = k.mix, steadyDry = k.dry, steadyOut = k.outGain;
+    const float dcCoeff = k.dcCoeff;
+
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int len = std::min (chunk, numSamples - start);
@@ -252,20 +251,35 @@ void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const 
 
         for (int i = 0; i < len; ++i)
         {
+            float driveGain = steadyDrive, bias = steadyBias, levels = steadyLevels, compensation = steadyCompensation;
+            float mix = steadyMix, dry = steadyDry, outGain = steadyOut;
+
+            if constexpr (Ramp)
+            {
+                const int j = start + i + 1;
+                driveGain = k.ramps->valueAfter (rampDrive, j);
+                bias = k.ramps->valueAfter (rampBias, j);
+                levels = k.ramps->valueAfter (rampLevels, j);
+                compensation = k.ramps->valueAfter (rampCompensation, j);
+                mix = k.ramps->valueAfter (rampMix, j);
+                dry = 1.0f - mix;
+                outGain = k.ramps->valueAfter (rampOut, j);
+            }
+
             for (int c = 0; c < N; ++c)
             {
                 const float x = io[c][start + i];
                 const float v = Shelves ? shelved[c][i] : x;
 
-                const float s = v * k.driveGain + k.bias;
-                const float w = shape::distortAs<Type> (s, k.levels);
+                const float s = v * driveGain + bias;
+                const float w = shape::distortAs<Type> (s, levels);
 
-                const float d = k.dcCoeff * y1[c] + (w - x1[c]);
+                const float d = dcCoeff * y1[c] + (w - x1[c]);
                 x1[c] = w;
                 y1[c] = d;
 
                 // The dry part is the input ahead of the tone filters.
-                io[c][start + i] = (x * k.dry + d * k.compensation * k.mix) * k.outGain;
+                io[c][start + i] = (x * dry + d * compensation * mix) * outGain;
             }
         }
     }
@@ -284,22 +298,45 @@ void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const 
     }
 }
 
-template <bool Shelves, int N>
+template <bool Ramp, bool Shelves, int N>
 void DistortionStage::dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept
 {
     switch (shape::distortionTypeOrDefault (settings.type))
     {
-        case shape::hardClip:  run<shape::hardClip, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::tube:      run<shape::tube, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::diode:     run<shape::diode, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::tanhCurve: run<shape::tanhCurve, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::fold:      run<shape::fold, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::sine:      run<shape::sine, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::rectify:   run<shape::rectify, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::tape:      run<shape::tape, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::bitCrush:  run<shape::bitCrush, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::hardClip:  run<shape::hardClip, Ramp, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::tube:      run<shape::tube, Ramp, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::diode:     run<shape::diode, Ramp, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::tanhCurve: run<shape::tanhCurve, Ramp, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::fold:      run<shape::fold, Ramp, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::sine:      run<shape::sine, Ramp, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::rectify:   run<shape::rectify, Ramp, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::tape:      run<shape::tape, Ramp, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::bitCrush:  run<shape::bitCrush, Ramp, Shelves, N> (io, ch, numSamples, k); break;
         case shape::softClip:
-        default:               run<shape::softClip, Shelves, N> (io, ch, numSamples, k); break;
+        default:               run<shape::softClip, Ramp, Shelves, N> (io, ch, numSamples, k); break;
+    }
+}
+
+template <bool Ramp>
+void DistortionStage::processAll (float* const* channelData, int count, int numSamples, bool shelves, const BlockConstants& k) noexcept
+{
+    int c = 0;
+    for (; c + 1 < count; c += 2)
+    {
+        float* const pair[2] = { channelData[c], channelData[c + 1] };
+        if (shelves)
+            dispatch<Ramp, true, 2> (pair, &channels[(size_t) c], numSamples, k);
+        else
+            dispatch<Ramp, false, 2> (pair, &channels[(size_t) c], numSamples, k);
+    }
+
+    if (c < count)
+    {
+        float* const single[1] = { channelData[c] };
+        if (shelves)
+            dispatch<Ramp, true, 1> (single, &channels[(size_t) c], numSamples, k);
+        else
+            dispatch<Ramp, false, 1> (single, &channels[(size_t) c], numSamples, k);
     }
 }
 
@@ -316,27 +353,21 @@ void DistortionStage::process (float* const* channelData, int numChannels, int n
                              compensation,
                              settings.mix,
                              1.0f - settings.mix,
-                             outGain };
+                             outGain,
+                             &ramps };
 
     const auto shelves = ! canSkipShelves (channelData, count, numSamples);
 
-    int c = 0;
-    for (; c + 1 < count; c += 2)
+    // Only a gliding block pays for the per-sample values; a steady one runs
+    // on the constants, sample for sample as it always has.
+    if (ramps.isRamping())
     {
-        float* const pair[2] = { channelData[c], channelData[c + 1] };
-        if (shelves)
-            dispatch<true, 2> (pair, &channels[(size_t) c], numSamples, k);
-        else
-            dispatch<false, 2> (pair, &channels[(size_t) c], numSamples, k);
+        processAll<true> (channelData, count, numSamples, shelves, k);
+        ramps.advance (numSamples);
     }
-
-    if (c < count)
+    else
     {
-        float* const single[1] = { channelData[c] };
-        if (shelves)
-            dispatch<true, 1> (single, &channels[(size_t) c], numSamples, k);
-        else
-            dispatch<false, 1> (single, &channels[(size_t) c], numSamples, k);
+        processAll<false> (channelData, count, numSamples, shelves, k);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DSP/Biquad.h"
+#include "DSP/LinearRamps.h"
 #include "DSP/ParameterReader.h"
 #include "DSP/SeqLockSnapshot.h"
 
@@ -65,7 +66,9 @@ public:
         state and redesigns the shelves. */
     void setProcessingRate (double rate) noexcept;
 
-    /** New settings; called once per block. Never touches filter states. */
+    /** New settings; called once per block. Never touches filter states.
+        Drive, bias, mix and output glide to their new values over a few
+        milliseconds of processed audio instead of jumping. */
     void update (const DistortionSettings& s) noexcept;
 
     /** In place, on the first min(numChannels, prepared channels) channels. */
@@ -104,6 +107,10 @@ private:
 
     SeqLockSnapshot<DisplayState> display;
 
+    // The values the sample loop uses that follow the knobs, gliding.
+    enum Ramped { rampDrive, rampBias, rampLevels, rampCompensation, rampMix, rampOut, numRamped };
+    LinearRamps<numRamped> ramps;
+
     struct BlockConstants;
 
     void clearStates() noexcept;
@@ -112,10 +119,13 @@ private:
     void publishDisplay() noexcept;
     bool canSkipShelves (float* const* channelData, int count, int numSamples) const noexcept;
 
-    template <bool Shelves, int N>
+    template <bool Ramp>
+    void processAll (float* const* channelData, int count, int numSamples, bool shelves, const BlockConstants& k) noexcept;
+
+    template <bool Ramp, bool Shelves, int N>
     void dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;
 
-    template <int Type, bool Shelves, int N>
+    template <int Type, bool Ramp, bool Shelves, int N>
     static void run (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;
 };
 

@@ -64,6 +64,8 @@ void FilterStage::prepare (double newSampleRate, int numChannels)
     channels.assign ((size_t) std::max (0, numChannels), Channel {});
     computeDerived();
     publishCurveRecord();
+    glide.length = rampLengthAt (sampleRate);
+    glide.primed = false;
 }
 
 void FilterStage::clearChannels() noexcept
@@ -95,6 +97,44 @@ void FilterStage::setProcessingRate (double rate) noexcept
         ch.lfoIncrement = (double) lfoRate / sampleRate;
 
     publishCurveRecord();
+
+    // The filter starts again from silence, at the cutoff it is given next.
+    glide.length = rampLengthAt (sampleRate);
+    glide.primed = false;
+}
+
+void FilterStage::glideTo (double hz) noexcept
+{
+    const auto target = limitCutoff (hz, 1.0e9);
+
+    if (! glide.primed)
+    {
+        glide = { target, target, 1.0, 0, glide.length, true };
+        return;
+    }
+
+    if (sameRate (target, glide.to))
+        return;
+
+    glide.to = target;
+    glide.ratio = std::pow (target / glide.from, 1.0 / glide.length);
+    glide.remaining = glide.length;
+}
+
+void FilterStage::advanceGlide (int numSamples) noexcept
+{
+    if (glide.remaining <= 0)
+        return;
+
+    if (numSamples >= glide.remaining)
+    {
+        glide.from = glide.to;
+        glide.remaining = 0;
+        return;
+    }
+
+    glide.from *= std::pow (glide.ratio, (double) numSamples);
+    glide.remaining -= numSamples;
 }
 
 void FilterStage::update (const FilterSettings& s) noexcept
@@ -115,6 +155,7 @@ void FilterStage::update (const FilterSettings& s) noexcept
     mix = juce::jlimit (0.0f, 1.0f, s.mix);
 
     computeDerived();
+    glideTo ((double) cutoff);
 
     for (auto& ch : channels)
         ch.lfoIncrement = (double) lfoRate / sampleRate;
@@ -166,9 +207,9 @@ void FilterStage::process (float* const* audio, int numChannels, int numSamples)
 template <int M>
 void FilterStage::processAll (float* const* audio, int numChannels, int numSamples) noexcept
 {
-    // Without modulation the cutoff is fixed for the block, so the
+    // Without modulation or a glide the cutoff is fixed for the block, so the
     // coefficients are designed once instead of per sample (same values).
-    const bool swept = lfoDepth > 0.0f || envAmount < 0.0f || envAmount > 0.0f;
+    const bool swept = lfoDepth > 0.0f || envAmount < 0.0f || envAmount > 0.0f || glide.remaining > 0;
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -181,6 +222,8 @@ void FilterStage::processAll (float* const* audio, int numChannels, int numSampl
         else
             processChannel<M, false> (channels[(size_t) c], audio[c], numSamples, offset);
     }
+
+    advanceGlide (numSamples);
 }
 
 template <int M, bool Swept>
@@ -201,6 +244,8 @@ void FilterStage::processChannel (Channel& ch, float* data, int numSamples, doub
     const double maxFc = 0.45 * rate;
     const double baseCutoff = (double) cutoff;
     const int numPoles = extraPoles;
+    double glidingCutoff = glide.from;
+    const int glideSamples = glide.remaining;
 
     float ic1 = ch.ic1, ic2 = ch.ic2, env = ch.env;
     double phase = ch.lfoPhase;
@@ -237,9 +282,16 @@ void FilterStage::processChannel (Channel& ch, float* data, int numSamples, doub
 
         if constexpr (Swept)
         {
+            double base = baseCutoff;
+            if (glideSamples > 0)
+            {
+                glidingCutoff = i + 1 < glideSamples ? glidingCutoff * glide.ratio : glide.to;
+                base = glidingCutoff;
+            }
+
             const float envMod = std::min (2.0f * env, 1.0f) * envScale;
             const float lfo = lfoMoves ? (float) std::sin (twoPi * (phase + phaseOffset)) : 0.0f;
-            design (limitCutoff (baseCutoff * std::exp2 (lfoScale * (double) lfo + (double) envMod), maxFc));
+            design (limitCutoff (base * std::exp2 (lfoScale * (double) lfo + (double) envMod), maxFc));
         }
 
         // Trapezoidal SVF; tanh on the band-pass integrator bounds the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinearRamps.h"
 #include "ParameterReader.h"
 #include "SeqLockSnapshot.h"
 
@@ -65,6 +66,9 @@ public:
     /** Clears the states and restarts the LFOs when the rate actually changes. */
     void setProcessingRate (double rate) noexcept;
 
+    /** New settings, once per block. A new cutoff is reached by a glide of a
+        few milliseconds, even in pitch, redesigning the filter every sample
+        on the way, so a jump of the knob sweeps instead of clicking. */
     void update (const FilterSettings& settings) noexcept;
 
     void process (float* const* audio, int numChannels, int numSamples) noexcept;
@@ -111,9 +115,22 @@ private:
         bool on;
     };
 
+    /** Where the cutoff is on its way to `cutoff`, shared by the channels. */
+    struct Glide
+    {
+        double from = 1200.0;      // Hz, before this block
+        double to = 1200.0;        // Hz
+        double ratio = 1.0;        // per sample
+        int remaining = 0;
+        int length = 1;
+        bool primed = false;
+    };
+
     void computeDerived() noexcept;
     void publishCurveRecord() noexcept;
     void clearChannels() noexcept;
+    void glideTo (double hz) noexcept;
+    void advanceGlide (int numSamples) noexcept;
 
     template <int Mode, bool Swept>
     void processChannel (Channel& ch, float* data, int numSamples, double phaseOffset) const noexcept;
@@ -122,6 +139,7 @@ private:
     void processAll (float* const* audio, int numChannels, int numSamples) noexcept;
 
     SeqLockSnapshot<CurveRecord> curveRecord;
+    Glide glide;
 };
 
 /** Raw parameter values of one filter instance, resolved once. */

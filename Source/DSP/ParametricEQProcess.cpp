@@ -4,10 +4,9 @@
 #include "ParametricEQ.h"
 
 #include "EqLanes.h"
+#include "NonFinite.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <functional>
 
 // The sections must run exactly the arithmetic written here: a fused
@@ -22,18 +21,6 @@ namespace skarn::dsp
 namespace
 {
 constexpr int maxSectionsPerPass = 4;
-
-bool allFinite (const float* samples, int numSamples) noexcept
-{
-    std::uint32_t nonFinite = 0;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, samples + i, sizeof (bits));
-        nonFinite |= (std::uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
-    }
-    return nonFinite == 0;
-}
 
 // A section whose numerator equals its denominator (a band at 0 dB) maps any
 // finite input to itself while its state is zero, and its state stays zero:

@@ -103,6 +103,8 @@ void ReverbStage::prepare (double newSampleRate, int newNumChannels, int maxBloc
         scratch.setSize (numChannels, capacity);
 
     cutApplied = { -1.0f, -1.0f };
+    mixRamp.setLength (rampLengthAt (processingRate));
+    mixRamp.primeNext();
     reset();
 }
 
@@ -140,12 +142,17 @@ void ReverbStage::setProcessingRate (double rate) noexcept
     reset();
     const auto current = settings;
     update (current);
+
+    // The tail is gone: the next mix applies at once.
+    mixRamp.setLength (rampLengthAt (processingRate));
+    mixRamp.primeNext();
 }
 
 void ReverbStage::update (const ReverbSettings& s) noexcept
 {
     settings = s;
     const auto rate = processingRate;
+    mixRamp.setTargets ({ s.mix > 0.0f ? std::min (s.mix, 1.0f) : 0.0f });
 
     rateReverbs[(size_t) rateIndex].setParameters (roomParameters (s));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "LinearRamps.h"
 #include "ParameterReader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -99,7 +100,8 @@ public:
 
     /** In place at the processing rate. Blocks longer than the scratch pass
         through untouched; channels beyond the first two are left alone, as
-        the room has only a stereo pair of tanks. */
+        the room has only a stereo pair of tanks. A new mix is reached over a
+        few milliseconds. */
     void process (float* const* channelData, int numChannelsIn, int numSamples) noexcept;
 
     /** t maps 0.1..10 s of decay onto the room's 0..1 scale logarithmically. */
@@ -128,7 +130,7 @@ private:
     static juce::dsp::Reverb::Parameters roomParameters (const ReverbSettings& s) noexcept;
     void designCuts (float lowCutHz, float highCutHz) noexcept;
     void runFrontEnd (Channel& ch, const float* in, float* out, int numSamples, double lfoOffset) noexcept;
-    void runOutput (Channel& ch, float* io, const float* wet, int numSamples, float mixAmount) noexcept;
+    void runOutput (Channel& ch, float* io, const float* wet, int numSamples) const noexcept;
 
     double sampleRate = 44100.0;
     double processingRate = 44100.0;
@@ -144,5 +146,8 @@ private:
     std::array<float, 2> cutApplied { -1.0f, -1.0f };
     float diffusionGain = 0.0f;
     ReverbSettings settings;
+
+    // The blend glides, so a jump of the mix fades the room in or out.
+    LinearRamps<1> mixRamp;
 };
 } // namespace skarn::dsp

@@ -8,7 +8,9 @@ namespace skarn::dsp
 {
 void ReverbStage::process (float* const* channelData, int numChannelsIn, int numSamples) noexcept
 {
-    if (! settings.on || ! (settings.mix > 0.0f) || numSamples < 1 || numSamples > scratch.getNumSamples()
+    // A mix gliding down to 0 still runs the room until it is silent.
+    const bool silent = ! (settings.mix > 0.0f) && ! mixRamp.isRamping();
+    if (! settings.on || silent || numSamples < 1 || numSamples > scratch.getNumSamples()
         || numChannels < 1 || channelData == nullptr)
         return;
 
@@ -28,7 +30,8 @@ void ReverbStage::process (float* const* channelData, int numChannelsIn, int num
     rateReverbs[(size_t) rateIndex].process (juce::dsp::ProcessContextReplacing<float> (block));
 
     for (int i = 0; i < c; ++i)
-        runOutput (channels[(size_t) i], channelData[i], wet[i], numSamples, settings.mix);
+        runOutput (channels[(size_t) i], channelData[i], wet[i], numSamples);
+    mixRamp.advance (numSamples);
 }
 
 void ReverbStage::runFrontEnd (Channel& ch, const float* in, float* out, int numSamples, double lfoOffset) noexcept
@@ -95,18 +98,31 @@ void ReverbStage::runFrontEnd (Channel& ch, const float* in, float* out, int num
     ch.lfoPhase = phase;
 }
 
-void ReverbStage::runOutput (Channel& ch, float* io, const float* wet, int numSamples, float mixAmount) noexcept
+void ReverbStage::runOutput (Channel& ch, float* io, const float* wet, int numSamples) const noexcept
 {
     const auto low = ch.lowCutCoeffs;
     const auto high = ch.highCutCoeffs;
     auto lowState = ch.lowCutState;
     auto highState = ch.highCutState;
-    const auto dry = 1.0f - mixAmount;
 
-    for (int j = 0; j < numSamples; ++j)
+    if (mixRamp.isRamping())
     {
-        const auto u = highState.process (lowState.process (wet[j], low), high);
-        io[j] = dry * io[j] + u * mixAmount;
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto mixAmount = mixRamp.valueAfter (0, j + 1);
+            const auto u = highState.process (lowState.process (wet[j], low), high);
+            io[j] = (1.0f - mixAmount) * io[j] + u * mixAmount;
+        }
+    }
+    else
+    {
+        const auto mixAmount = settings.mix;
+        const auto dry = 1.0f - mixAmount;
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto u = highState.process (lowState.process (wet[j], low), high);
+            io[j] = dry * io[j] + u * mixAmount;
+        }
     }
 
     ch.lowCutState = lowState;

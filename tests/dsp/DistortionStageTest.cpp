@@ -365,7 +365,9 @@ TEST (DistortionStage, LoopMatchesPlainAlgorithm)
             for (size_t block = 0; block < scenarios[sc].size(); ++block)
             {
                 const auto& b = scenarios[sc][block];
-                stage.update ({ true, type, 0.3f + 0.1f * (float) block, 0.1f, b.tone, 0.8f, 3.0f, true });
+                // The drive stays put within a scenario: a new one glides,
+                // which the plain algorithm does not model.
+                stage.update ({ true, type, 0.3f + 0.1f * (float) sc, 0.1f, b.tone, 0.8f, 3.0f, true });
 
                 std::vector<std::vector<float>> x, y;
                 for (int c = 0; c < 3; ++c)

@@ -364,11 +364,13 @@ TEST (ReverbStage, SecondChannelSweepsAQuarterCycleAheadOfTheFirst)
 
 TEST (ReverbStage, PassesThroughBitExactAndFreezesWhenIdle)
 {
-    struct Case { const char* what; bool on; float mix; int samples; };
+    // A mix taken to 0 first glides there (5 ms, well inside one block), in
+    // both rigs alike; from then on the room is idle too.
+    struct Case { const char* what; bool on; float mix; int samples; bool glidesFirst; };
     const Case cases[] = {
-        { "switched off", false, 0.5f, 256 },
-        { "mix 0", true, 0.0f, 256 },
-        { "block beyond the scratch", true, 0.5f, 8 * 256 + 1 },
+        { "switched off", false, 0.5f, 256, false },
+        { "mix 0", true, 0.0f, 256, true },
+        { "block beyond the scratch", true, 0.5f, 8 * 256 + 1, false },
     };
 
     for (const auto& c : cases)
@@ -390,6 +392,16 @@ TEST (ReverbStage, PassesThroughBitExactAndFreezesWhenIdle)
         idleSettings.on = c.on;
         idleSettings.mix = c.mix;
         idled.stage.update (idleSettings);
+        if (c.glidesFirst)
+        {
+            straight.stage.update (idleSettings);
+            Signal fade (2, 256, 4);
+            auto fadeCopy = fade;
+            idled.stage.process (fade.get(), 2, 256);
+            straight.stage.process (fadeCopy.get(), 2, 256);
+            EXPECT_EQ (fade.data, fadeCopy.data);
+            straight.stage.update (s);
+        }
         const auto before = idle.data;
         idled.stage.process (idle.get(), 2, c.samples);
         EXPECT_EQ (idle.data, before);

@@ -227,8 +227,10 @@ Sound:
   --preset NAME           load a factory or user preset
   --state FILE            load a saved host state block (applied before --preset)
   --set ID=VALUE          set a parameter in its own units (repeatable, applied
-                          after the preset); choices take an index or a name,
-                          switches 0/1, on/off or true/false
+                          after the preset, in order); choices take an index or
+                          a name, switches 0/1, on/off or true/false; a macro
+                          (macroCrunch, macroBody, macroPunch, macroSpace)
+                          moves its stages as host automation does
   --chain TEXT            stage order, catalogue positions joined by commas
   --oversampling MODE     off, 2x, 4x or 8x
 

@@ -199,8 +199,14 @@ juce::Result applySettings (MorkhaalAudioProcessor& p, const Options& options, c
             return r;
 
     for (const auto& assignment : options.assignments)
+    {
         if (auto r = applyAssignment (p, assignment); r.failed())
             return r;
+
+        // A moved macro acts at once, as a host's automation would on the
+        // message thread, so a later --set of a stage parameter wins.
+        p.getMacroAutomation().applyPending();
+    }
 
     if (options.chain.has_value())
         if (auto r = applyChain (p, *options.chain, warn); r.failed())
