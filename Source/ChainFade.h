@@ -34,7 +34,28 @@ public:
         running = pending = chain;
         phase = Phase::steady;
         position = 0;
+        dipping = false;
     }
+
+    /** Fades the wet signal out and in again even if the chain stays: a whole
+        setting is changing. The caller keeps the stages' old settings while
+        holdsSettings() says so; the rest of the block in which the fade-out
+        ends is silent, and the next block, with the new settings in place,
+        fades in whichever chain is latest by then. */
+    void dip() noexcept
+    {
+        switch (phase)
+        {
+            case Phase::steady:   start (Phase::fadingOut, running, 0); break;
+            case Phase::fadingIn: start (Phase::fadingOut, running, length - position); break;
+            case Phase::fadingOut:
+            case Phase::silent:   break;
+        }
+        dipping = phase == Phase::fadingOut;
+    }
+
+    /** The stages keep their old settings: a dip is still fading them out. */
+    bool holdsSettings() const noexcept { return dipping && phase == Phase::fadingOut; }
 
     /** The chain the audio thread should run; a fade starts when it is new. */
     void offer (const ChainOrder& latest) noexcept
@@ -47,11 +68,16 @@ public:
                 break;
 
             case Phase::fadingOut:
-                // Back to the chain that is still running: fade it in again.
-                if (latest == running)
+                // Back to the chain that is still running: fade it in again,
+                // unless a dip is waiting for silence.
+                if (latest == running && ! dipping)
                     start (Phase::fadingIn, latest, length - position);
                 else
                     pending = latest;
+                break;
+
+            case Phase::silent:
+                pending = latest;
                 break;
 
             case Phase::fadingIn:
@@ -86,6 +112,20 @@ public:
                 return;
             }
 
+            if (phase == Phase::silent)
+            {
+                if (done > 0)
+                {
+                    // The dip reached silence inside this block; the new
+                    // settings come with the next one.
+                    for (int c = 0; c < numChannels; ++c)
+                        std::fill (piece[c], piece[c] + (numSamples - done), 0.0f);
+                    return;
+                }
+                dipping = false;
+                start (Phase::fadingIn, pending, 0);
+            }
+
             const auto n = std::min (numSamples - done, length - position);
             run (running, piece, numChannels, n);
 
@@ -103,7 +143,9 @@ public:
 
             if (position >= length)
             {
-                if (phase == Phase::fadingOut)
+                if (phase == Phase::fadingOut && dipping)
+                    phase = Phase::silent;
+                else if (phase == Phase::fadingOut)
                     start (Phase::fadingIn, pending, 0);
                 else
                     phase = Phase::steady;
@@ -113,7 +155,7 @@ public:
     }
 
 private:
-    enum class Phase { steady, fadingOut, fadingIn };
+    enum class Phase { steady, fadingOut, silent, fadingIn };
 
     void start (Phase newPhase, const ChainOrder& next, int newPosition) noexcept
     {
@@ -128,5 +170,6 @@ private:
     Phase phase = Phase::steady;
     int length = 1;
     int position = 0;
+    bool dipping = false;
 };
 } // namespace skarn

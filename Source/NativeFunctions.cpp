@@ -138,7 +138,10 @@ juce::var getSettings (MorkhaalAudioProcessor& p, const Args&)
 juce::var setChain (MorkhaalAudioProcessor& p, const Args& args)
 {
     if (! args.isEmpty())
+    {
+        const skarn::EditHistory::Scope step (p.getEditHistory());
         p.setChainOrder (args.getReference (0).toString());
+    }
     return p.getChainOrder();
 }
 
@@ -203,6 +206,7 @@ juce::var applyMacros (MorkhaalAudioProcessor& p, const Args&)
 
 juce::var loadPreset (MorkhaalAudioProcessor& p, const Args& args)
 {
+    const skarn::EditHistory::Scope step (p.getEditHistory());
     return skarn::PresetManager::loadPreset (p, args);
 }
 
@@ -214,6 +218,74 @@ juce::var savePreset (MorkhaalAudioProcessor& p, const Args& args)
 juce::var deletePreset (MorkhaalAudioProcessor& p, const Args& args)
 {
     return skarn::PresetManager::deletePreset (p, args);
+}
+
+juce::var editState (MorkhaalAudioProcessor& p)
+{
+    auto& history = p.getEditHistory();
+    return answer ({
+        { "undo", history.numUndoSteps() > 0 },
+        { "redo", history.numRedoSteps() > 0 },
+        { "slot", skarn::AbSlots::nameOf (p.getAbSlots().getShown()) },
+    });
+}
+
+namespace
+{
+juce::var editStateWithPresets (MorkhaalAudioProcessor& p)
+{
+    auto state = editState (p);
+    state.getDynamicObject()->setProperty ("presets", skarn::PresetManager::presetInfoFor (p));
+    return state;
+}
+} // namespace
+
+juce::var getEdits (MorkhaalAudioProcessor& p, const Args&)
+{
+    return editState (p);
+}
+
+juce::var beginEdit (MorkhaalAudioProcessor& p, const Args&)
+{
+    p.getEditHistory().beginStep();
+    return editState (p);
+}
+
+juce::var endEdit (MorkhaalAudioProcessor& p, const Args&)
+{
+    p.getEditHistory().endStep();
+    return editState (p);
+}
+
+juce::var undo (MorkhaalAudioProcessor& p, const Args&)
+{
+    p.getEditHistory().undo();
+    return editStateWithPresets (p);
+}
+
+juce::var redo (MorkhaalAudioProcessor& p, const Args&)
+{
+    p.getEditHistory().redo();
+    return editStateWithPresets (p);
+}
+
+juce::var showSlot (MorkhaalAudioProcessor& p, const Args& args)
+{
+    if (! args.isEmpty())
+    {
+        const auto name = args.getReference (0).toString().trim();
+        if (name.equalsIgnoreCase ("A"))
+            p.getAbSlots().show (skarn::AbSlots::a);
+        else if (name.equalsIgnoreCase ("B"))
+            p.getAbSlots().show (skarn::AbSlots::b);
+    }
+    return editStateWithPresets (p);
+}
+
+juce::var copySlot (MorkhaalAudioProcessor& p, const Args&)
+{
+    p.getAbSlots().copyToOther();
+    return editStateWithPresets (p);
 }
 
 juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponent::Options options,
@@ -258,6 +330,14 @@ juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponen
     {
         done (openAccountPage (args, skarn::update::configuredWebsite()));
     });
+
+    withFunction ("getEdits", getEdits);
+    withFunction ("beginEdit", beginEdit);
+    withFunction ("endEdit", endEdit);
+    withFunction ("undo", undo);
+    withFunction ("redo", redo);
+    withFunction ("showSlot", showSlot);
+    withFunction ("copySlot", copySlot);
 
     return options;
 }

@@ -60,6 +60,26 @@ juce::var loadPreset (MorkhaalAudioProcessor&, const Args&);
 juce::var savePreset (MorkhaalAudioProcessor&, const Args&);
 juce::var deletePreset (MorkhaalAudioProcessor&, const Args&);
 
+/** Where the history and the A/B slots stand: "undo" and "redo" (whether
+    there is a step to take back or do again), "slot" ("A" or "B"). The
+    answer of getEdits and of the functions below. */
+juce::var editState (MorkhaalAudioProcessor&);
+juce::var getEdits (MorkhaalAudioProcessor&, const Args&);
+
+/** The page marks where one edit of the user's begins and ends (a whole
+    drag, a typed value, a click); what changed in between is one undo step.
+    Both answer editState. */
+juce::var beginEdit (MorkhaalAudioProcessor&, const Args&);
+juce::var endEdit (MorkhaalAudioProcessor&, const Args&);
+
+/** Take back or do again one step; showSlot shows "A" or "B", copySlot puts
+    the slot on show into the other. Each answers editState with "presets",
+    the preset list object, which carries the chain and the preset name. */
+juce::var undo (MorkhaalAudioProcessor&, const Args&);
+juce::var redo (MorkhaalAudioProcessor&, const Args&);
+juce::var showSlot (MorkhaalAudioProcessor&, const Args&);
+juce::var copySlot (MorkhaalAudioProcessor&, const Args&);
+
 /** Every function above under its page name, in a fixed order. `editor` is
     the component setUIScale resizes; both must outlive the web view.
     `frameRequested`, when given, is called before every getFrame answer. */

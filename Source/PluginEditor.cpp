@@ -93,7 +93,11 @@ MorkhaalAudioProcessorEditor::MorkhaalAudioProcessorEditor (MorkhaalAudioProcess
         limits->setFixedAspectRatio ((double) designWidth / (double) designHeight);
 }
 
-MorkhaalAudioProcessorEditor::~MorkhaalAudioProcessorEditor() = default;
+MorkhaalAudioProcessorEditor::~MorkhaalAudioProcessorEditor()
+{
+    // A page closed in the middle of a drag never says the drag ended.
+    processor.getEditHistory().closeAllSteps();
+}
 
 void MorkhaalAudioProcessorEditor::paint (juce::Graphics& g)
 {

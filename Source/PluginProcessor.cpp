@@ -251,9 +251,12 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
 {
     const auto n = buffer.getNumSamples();
 
-    applyOversamplingChoice();
-    autoGainEnabled = readParameter (globals.autoGain, 1.0f) > 0.5f;
-    applyStageSettings();
+    if (! holdSettingsForSwap())
+    {
+        applyOversamplingChoice();
+        autoGainEnabled = readParameter (globals.autoGain, 1.0f) > 0.5f;
+        applyStageSettings();
+    }
     updateRampTargets();
 
     // Input gain: one ramp value per sample index, shared by all channels.

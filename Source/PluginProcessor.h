@@ -3,7 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "AbSlots.h"
 #include "ChainFade.h"
+#include "EditHistory.h"
 #include "ChainOrder.h"
 #include "DryDelay.h"
 #include "MacroAutomation.h"
@@ -154,8 +156,20 @@ public:
         return juce::isPositiveAndBelow (layoutIndex, numParameters) ? boundParameters[(size_t) layoutIndex] : nullptr;
     }
 
+    //==============================================================================
+    // What the user does in the editor: undo and redo, and two settings to
+    // compare. Message thread (a state restore clears and refills them).
+    skarn::EditHistory& getEditHistory() noexcept { return editHistory; }
+    skarn::AbSlots& getAbSlots() noexcept { return abSlots; }
+
+    /** Call before changing a whole setting at once (an A/B switch, an undo):
+        the audio takes the parameters it finds from then on under a short
+        dip of the wet signal instead of between two samples. Any thread. */
+    void requestSettingSwap() noexcept { settingSwapRequests.fetch_add (1, std::memory_order_release); }
+
 private:
     void bindParameters();
+    bool holdSettingsForSwap() noexcept;
     void bindStageParameters();
     void prepareStages (double sampleRate, int numChannels, int maximumBlockSize);
     void resetStages() noexcept;
@@ -235,6 +249,12 @@ private:
 
     // After the parameters, so that it stops listening to them before they go.
     skarn::MacroAutomation macroAutomation { *this };
+
+    // Message-thread edits; the audio thread only sees settingSwapRequests.
+    skarn::EditHistory editHistory { *this };
+    skarn::AbSlots abSlots { *this, editHistory };
+    std::atomic<unsigned> settingSwapRequests { 0 };
+    unsigned settingSwapsSeen = 0;
 
     juce::CriticalSection presetNameLock;
     juce::String currentPresetName { "Init" };

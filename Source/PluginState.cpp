@@ -48,8 +48,17 @@ void MorkhaalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     destData.reset();
     if (state.isValid())
+    {
         if (auto xml = state.createXml())
+        {
+            // The A/B slots travel as one child element, which older builds,
+            // looking only for parameter records, pass over.
+            xml->deleteAllChildElementsWithTagName (skarn::AbSlots::xmlTag);
+            if (auto slots = abSlots.toXml())
+                xml->addChildElement (slots.release());
             copyXmlToBinary (*xml, destData);
+        }
+    }
 }
 
 void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -62,6 +71,15 @@ void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
+    // The slots are kept by the processor, not in the parameter tree, where
+    // they would end up in every preset saved from it.
+    std::unique_ptr<juce::XmlElement> slots;
+    if (auto* found = xml->getChildByName (skarn::AbSlots::xmlTag))
+    {
+        slots = std::make_unique<juce::XmlElement> (*found);
+        xml->deleteAllChildElementsWithTagName (skarn::AbSlots::xmlTag);
+    }
+
     const auto fromXml = juce::ValueTree::fromXml (*xml);
     if (! fromXml.isValid())
         return;
@@ -69,6 +87,10 @@ void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // The tag may differ in case; the live tree keeps its own type name.
     juce::ValueTree restored (parameters.state.getType());
     restored.copyPropertiesAndChildrenFrom (fromXml, nullptr);
+
+    // A restored session is not an edit of the user's; what came before it
+    // cannot be taken back into it.
+    editHistory.clear();
 
     const juce::ScopedLock sl (chainLock);
     parameters.replaceState (restored);
@@ -88,4 +110,6 @@ void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBy
         setChainOrder (restored[chainId].toString());
     else
         resetChainOrder();
+
+    abSlots.restore (slots.get());
 }

@@ -268,7 +268,8 @@ TEST (NativeRegistration, EveryFunctionAnswersOnceBeforeReturning)
 
     const juce::StringArray names { "getFrame", "getSettings", "setChain", "setStage", "applyMacros", "setEasyMode",
                                     "setUIScale", "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
-                                    "openAccountPage" };
+                                    "openAccountPage", "getEdits", "beginEdit", "endEdit", "undo", "redo",
+                                    "showSlot", "copySlot" };
     EXPECT_EQ (functions.size(), (size_t) names.size());
 
     for (const auto& name : names)
