@@ -208,6 +208,13 @@ const NATIVE_FUNCTIONS = [
     'savePreset',
     'deletePreset',
     'openAccountPage',
+    'getEdits',
+    'beginEdit',
+    'endEdit',
+    'undo',
+    'redo',
+    'showSlot',
+    'copySlot',
 ];
 
 const clamp01 = (x) => Math.min(1, Math.max(0, x));
@@ -283,5 +290,14 @@ export function createBridge(ranges = {}, library = juceLibrary) {
         savePreset: (name) => native.savePreset(name),
         deletePreset: (name) => native.deletePreset(name),
         openAccountPage: () => native.openAccountPage(),
+        // The history and the A/B slots; each answers { undo, redo, slot },
+        // and undo, redo, showSlot and copySlot the preset list object too.
+        getEdits: () => native.getEdits(),
+        beginEdit: () => native.beginEdit(),
+        endEdit: () => native.endEdit(),
+        undo: () => native.undo(),
+        redo: () => native.redo(),
+        showSlot: (name) => native.showSlot(name === 'B' ? 'B' : 'A'),
+        copySlot: () => native.copySlot(),
     };
 }

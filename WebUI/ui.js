@@ -21,6 +21,8 @@ import { buildHeader } from './views/header.js';
 import { createMeters, meterUI } from './views/meters.js';
 import { createPresetBar, applyPresetInfo } from './views/presets.js';
 import { createSettingsUI, announceUpdateIfAny } from './views/settings.js';
+import { createUndoButtons, createCompare, installHistoryKeys } from './views/edits.js';
+import { watchGestures, takeEditState } from './core/history.js';
 
 const DEVELOPMENT_VERSION = 'v0.1.0 - development view';
 const FRAME_INTERVAL_MS = 33;
@@ -40,6 +42,7 @@ installViewOps({
     rebuildBandStrip,
     refreshBandChips,
     refreshEasyAvailability,
+    applyPresetInfo,
 });
 
 let settingsUI = null;
@@ -51,6 +54,16 @@ function writeVersion(text) {
 
 let pollTimer = 0;
 let quietTurns = 0;
+let turnsSinceEdits = 0;
+
+// Undo, redo and the slot on show change without the page, too: a chain or
+// a preset answer carries no edit state, and a host's restore clears the
+// history. A few times a second is often enough for two buttons.
+const EDITS_EVERY_TURNS = 10;
+function refreshEditState() {
+    turnsSinceEdits = 0;
+    bridge?.getEdits().then(takeEditState, () => {});
+}
 let loopStarted = false;
 
 /**
@@ -82,6 +95,7 @@ function pollFrame() {
         .catch(() => {
             // the window is closing
         });
+    if (++turnsSinceEdits >= EDITS_EVERY_TURNS) refreshEditState();
     pollTimer = setTimeout(pollFrame, quietTurns >= QUIET_AFTER_TURNS ? QUIET_INTERVAL_MS : FRAME_INTERVAL_MS);
 }
 
@@ -118,7 +132,13 @@ async function boot() {
     buildStagePanel();
     document.getElementById('grid').append(globalPanel());
     settingsUI = createSettingsUI();
-    buildHeader({ presetBar: createPresetBar(), meters: createMeters(), modeSwitch: createModeSwitch(settingsUI.gear) });
+    buildHeader({
+        presetBar: createPresetBar(),
+        undoButtons: createUndoButtons(),
+        compare: createCompare(),
+        meters: createMeters(),
+        modeSwitch: createModeSwitch(settingsUI.gear),
+    });
     stageElement().append(settingsUI.overlay);
     refreshConditionalStates();
 
@@ -132,6 +152,8 @@ async function boot() {
 
     // 3. The plug-in's remembered selection, chain, view and settings.
     subscribeToBackend();
+    watchGestures();
+    installHistoryKeys();
     let settings = null;
     try {
         settings = await bridge.getSettings();
@@ -152,6 +174,7 @@ async function boot() {
         applyMode(true, false);
     }
     refreshConditionalStates();
+    refreshEditState();
 
     // 4. The frame loop; 5. one more look for a newer version.
     requestAnimationFrame(() => {

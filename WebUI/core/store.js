@@ -7,6 +7,7 @@ import { MACRO_IDS } from '../juce-bridge.js';
 import { PARAMS, toNorm } from '../data/params.js';
 import { values, controls, register, updateControls, pruneDetachedControls, bridge, viewState } from './state.js';
 import { refreshConditionalStates } from './conditional.js';
+import { markEdit } from './history.js';
 import { view } from './view-ops.js';
 
 export { values, controls, register, updateControls, pruneDetachedControls, viewState };
@@ -46,6 +47,8 @@ export function setValue(id, value, push = true) {
     updateControls(id, value);
 
     if (push && bridge) {
+        // The plug-in hears where the user's step begins before the value.
+        markEdit();
         const param = PARAMS[id];
         bridge.pushParam(id, value, param ? toNorm(param, value) : undefined);
     }

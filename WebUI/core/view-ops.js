@@ -23,6 +23,8 @@ export const view = {
     refreshBandChips: noop,
     /** Marks the easy view's knobs that have nothing to act on (easy view). */
     refreshEasyAvailability: noop,
+    /** Takes a preset list object: name, list and chain (presets); an undo or an A/B switch brings one. */
+    applyPresetInfo: noop,
 };
 
 /** Installs the views' operations; a name the table does not know is a wiring mistake. */

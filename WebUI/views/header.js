@@ -6,9 +6,13 @@ import { stageElement } from '../core/scale.js';
 import { labelledControl } from '../kit/controls.js';
 import { creditImage } from '../kit/artwork.js';
 
-/** Fills the header's right side with its three items and adds the footer credit. */
-export function buildHeader({ presetBar, meters, modeSwitch }) {
-    const items = [presetBar && labelledControl('Preset', presetBar), meters, modeSwitch].filter(Boolean);
+/**
+ * Fills the header's right side with its items (the preset bar, undo and
+ * redo, the A/B comparison, the meters, the view switch) and adds the footer
+ * credit.
+ */
+export function buildHeader({ presetBar, undoButtons, compare, meters, modeSwitch }) {
+    const items = [presetBar && labelledControl('Preset', presetBar), undoButtons, compare, meters, modeSwitch].filter(Boolean);
     document.getElementById('header-controls').append(...items);
     // The small print, with the version line: who made this.
     stageElement().append(creditImage('credit'));

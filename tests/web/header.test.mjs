@@ -169,8 +169,8 @@ describe('header layout', () => {
         assert.equal(controlH, '26px');
 
         const full = await heights();
-        // steps, display, Save, Easy, Advanced, gear
-        assert.equal(full.length, 7, full.join(' '));
+        // steps, display, Save, undo, redo, A, B, copy, Easy, Advanced, gear
+        assert.equal(full.length, 12, full.join(' '));
         assert.deepEqual(full.filter((h) => !h.endsWith('=26')), []);
 
         await page.locator('.preset-bar .action', { hasText: 'Save' }).click();

@@ -51,6 +51,55 @@ function installFakeBackend({ lists, settings, presetChains, frames }) {
         },
     };
 
+    // The history and the A/B slots, as the plug-in keeps them: a step is
+    // what changed between beginEdit and endEdit; a switch or a copy is a
+    // step too. `log` records native calls and relay messages in the order
+    // they arrived, so a test can see which values fell inside which step.
+    const log = [];
+    const edits = { undo: 0, redo: 0, slot: 'A', open: 0, changed: false };
+    const editState = () => ({ undo: edits.undo > 0, redo: edits.redo > 0, slot: edits.slot });
+    const withPresets = (state) => (store ? { ...state, presets: presetInfo() } : state);
+    const pushStep = () => {
+        edits.undo += 1;
+        edits.redo = 0;
+    };
+    const editAnswers = {
+        getEdits: () => editState(),
+        beginEdit: () => {
+            if (edits.open++ === 0) edits.changed = false;
+            return editState();
+        },
+        endEdit: () => {
+            if (edits.open > 0 && --edits.open === 0 && edits.changed) pushStep();
+            return editState();
+        },
+        undo: () => {
+            if (edits.undo > 0) {
+                edits.undo -= 1;
+                edits.redo += 1;
+            }
+            return withPresets(editState());
+        },
+        redo: () => {
+            if (edits.redo > 0) {
+                edits.redo -= 1;
+                edits.undo += 1;
+            }
+            return withPresets(editState());
+        },
+        showSlot: ([name]) => {
+            if ((name === 'A' || name === 'B') && name !== edits.slot) {
+                edits.slot = name;
+                pushStep();
+            }
+            return withPresets(editState());
+        },
+        copySlot: () => {
+            pushStep();
+            return withPresets(editState());
+        },
+    };
+
     const deliver = (eventId, payload) =>
         setTimeout(() => window.__JUCE__.backend.emitByBackend(eventId, JSON.stringify(payload)), 0);
 
@@ -79,6 +128,7 @@ function installFakeBackend({ lists, settings, presetChains, frames }) {
         applyMacros: () => true,
         openAccountPage: () => true,
         ...(store ? presetAnswers : {}),
+        ...editAnswers,
     };
 
     window.__JUCE__ = {
@@ -94,12 +144,17 @@ function installFakeBackend({ lists, settings, presetChains, frames }) {
             const { eventId, payload } = JSON.parse(text);
             if (eventId === '__juce__invoke') {
                 calls.push({ name: payload.name, params: payload.params });
+                if (payload.name !== 'getFrame' && payload.name !== 'getEdits') log.push({ call: payload.name });
                 const answer = answers[payload.name] ? answers[payload.name](payload.params) : null;
                 deliver('__juce__complete', { promiseId: payload.resultId, result: answer });
                 return;
             }
             const relay = /^__juce__(slider|toggle|comboBox)(.*)$/.exec(eventId);
-            if (relay && payload.eventType === 'valueChanged') sent.push({ kind: relay[1], name: relay[2], value: payload.value });
+            if (relay && payload.eventType === 'valueChanged') {
+                sent.push({ kind: relay[1], name: relay[2], value: payload.value });
+                log.push({ relay: relay[2] });
+                if (edits.open > 0) edits.changed = true;
+            }
         },
     };
 
@@ -107,6 +162,10 @@ function installFakeBackend({ lists, settings, presetChains, frames }) {
     window.__fake = {
         sent,
         calls,
+        /** Native calls (but the frame and edit-state polls) and relay messages, in arrival order. */
+        log,
+        /** The history as the stand-in keeps it: { undo, redo, slot, open }. */
+        edits,
         /** The settings answer; a test may change it (a newer version found later). */
         settings,
         /** { input, output, clipping } for the frames from now on. */
