@@ -117,7 +117,9 @@ public:
                 if (done > 0)
                 {
                     // The dip reached silence inside this block; the new
-                    // settings come with the next one.
+                    // settings come with the next one. The stages still run,
+                    // unheard, so that every sample passes some chain.
+                    run (running, piece, numChannels, numSamples - done);
                     for (int c = 0; c < numChannels; ++c)
                         std::fill (piece[c], piece[c] + (numSamples - done), 0.0f);
                     return;

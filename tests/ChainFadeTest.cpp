@@ -14,6 +14,7 @@ struct Step
 {
     const char* offered;   // a chain published before the block, or nullptr
     int samples;
+    bool dip = false;      // a whole setting changes before the block
 };
 
 struct Heard
@@ -33,6 +34,8 @@ std::vector<Heard> play (const std::vector<Step>& steps)
     std::vector<Heard> heard;
     for (const auto& step : steps)
     {
+        if (step.dip)
+            fade.dip();
         if (step.offered != nullptr)
             fade.offer (skarn::parseChainOrder (step.offered));
 
@@ -79,6 +82,18 @@ TEST (ChainFade, OrdersHandOverThroughSilenceAndTurnRoundMidFade)
           { { "0,2", 5 }, { "0,3", 5 } },
           { { "0,1", 0.75f }, { "0,1", 0.5f }, { "0,1", 0.25f }, { "0,1", 0 }, { "0,2", 0.25f },
             { "0,2", 0 }, { "0,3", 0.25f }, { "0,3", 0.5f }, { "0,3", 0.75f }, { "0,3", 1 } } },
+        { "a dip with the order unchanged: out, silent to the end of the block, in with the next",
+          { { nullptr, 6, true }, { nullptr, 4 } },
+          { { "0,1", 0.75f }, { "0,1", 0.5f }, { "0,1", 0.25f }, { "0,1", 0 }, { "0,1", 0 }, { "0,1", 0 },
+            { "0,1", 0.25f }, { "0,1", 0.5f }, { "0,1", 0.75f }, { "0,1", 1 } } },
+        { "during a dip the running order is not faded back in; the latest order is",
+          { { nullptr, 2, true }, { "0,1", 1 }, { "0,2", 1 }, { nullptr, 4 } },
+          { { "0,1", 0.75f }, { "0,1", 0.5f }, { "0,1", 0.25f }, { "0,1", 0 },
+            { "0,2", 0.25f }, { "0,2", 0.5f }, { "0,2", 0.75f }, { "0,2", 1 } } },
+        { "a dip while fading in turns the fade round",
+          { { "0,2", 5 }, { nullptr, 3, true }, { nullptr, 2 } },
+          { { "0,1", 0.75f }, { "0,1", 0.5f }, { "0,1", 0.25f }, { "0,1", 0 }, { "0,2", 0.25f },
+            { "0,2", 0 }, { "0,2", 0 }, { "0,2", 0 }, { "0,2", 0.25f }, { "0,2", 0.5f } } },
     };
 
     for (const auto& c : cases)
@@ -91,4 +106,26 @@ TEST (ChainFade, OrdersHandOverThroughSilenceAndTurnRoundMidFade)
             EXPECT_FLOAT_EQ (heard[i].gain, c.expected[i].gain) << c.what << ", sample " << i;
         }
     }
+}
+
+TEST (ChainFade, ADipHoldsTheOldSettingsOnlyWhileFadingOut)
+{
+    skarn::ChainFade fade;
+    fade.setProcessingRate (1000.0);
+    fade.jumpTo (skarn::parseChainOrder ("0,1"));
+    const auto noop = [] (const skarn::ChainOrder&, float* const*, int, int) {};
+    std::vector<float> samples (3, 1.0f);
+    float* channels[] = { samples.data() };
+
+    EXPECT_FALSE (fade.holdsSettings());
+    fade.dip();
+    EXPECT_TRUE (fade.holdsSettings());
+    fade.process (channels, 1, 3, noop);
+    EXPECT_TRUE (fade.holdsSettings()) << "one sample of the fade-out left";
+    fade.dip();   // a second change meanwhile changes nothing
+    fade.process (channels, 1, 3, noop);
+    EXPECT_FALSE (fade.holdsSettings()) << "silent: the next block takes the new settings";
+    fade.process (channels, 1, 3, noop);
+    EXPECT_FALSE (fade.holdsSettings());
+    EXPECT_TRUE (fade.isFading()) << "fading in";
 }

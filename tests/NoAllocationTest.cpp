@@ -68,6 +68,9 @@ TEST (NoAllocation, ProcessingAllocatesNothingAcrossSettingsAndChains)
         [&] { setParam (p, skarn::pid::inputGain, 12.0f); setParam (p, skarn::pid::dryWet, 30.0f); },
         [&] { p.setChainOrder ("5,1,0"); },
         [&] { p.setChainOrder (all.joinIntoString (",")); },
+        // A whole setting at once: the dip it is taken under, twice in a row.
+        [&] { p.getAbSlots().show (1); setParam (p, skarn::pid::oversample, 2.0f); p.setChainOrder ("0,1"); },
+        [&] { p.getAbSlots().show (0); p.getEditHistory().undo(); },
     };
 
     for (size_t i = 0; i < changes.size(); ++i)
