@@ -1,9 +1,9 @@
 // Message-thread cost of one getFrame, the call the page makes about 30
 // times a second for the stage on screen.
 
-#include "NativeFunctions.h"
-#include "PluginProcessor.h"
-#include "DSP/Params.h"
+#include "Editor/NativeFunctions.h"
+#include "Engine/PluginProcessor.h"
+#include "Parameters/Params.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

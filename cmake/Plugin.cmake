@@ -31,14 +31,14 @@ target_compile_definitions(Morkhaal
 include("${CMAKE_CURRENT_LIST_DIR}/WebResources.cmake")
 
 target_sources(Morkhaal PRIVATE
-    "${CMAKE_SOURCE_DIR}/Source/PluginEditor.cpp"
-    "${CMAKE_SOURCE_DIR}/Source/HostKeyboardFocus.cpp"
-    "${CMAKE_SOURCE_DIR}/Source/NativeFunctions.cpp"
-    "${CMAKE_SOURCE_DIR}/Source/ResourceProvider.cpp")
+    "${CMAKE_SOURCE_DIR}/Source/Editor/PluginEditor.cpp"
+    "${CMAKE_SOURCE_DIR}/Source/Editor/HostKeyboardFocus.cpp"
+    "${CMAKE_SOURCE_DIR}/Source/Editor/NativeFunctions.cpp"
+    "${CMAKE_SOURCE_DIR}/Source/Editor/ResourceProvider.cpp")
 
 # Only the provider sees the development folder, so switching the route on
 # or off recompiles one file rather than the whole of JUCE.
-set_source_files_properties("${CMAKE_SOURCE_DIR}/Source/ResourceProvider.cpp" PROPERTIES
+set_source_files_properties("${CMAKE_SOURCE_DIR}/Source/Editor/ResourceProvider.cpp" PROPERTIES
     COMPILE_DEFINITIONS "MORKHAAL_WEBUI_DEV_ROOT=\"${MORKHAAL_WEBUI_DEV_ROOT}\"")
 
 target_include_directories(Morkhaal PRIVATE "${CMAKE_SOURCE_DIR}/Source")

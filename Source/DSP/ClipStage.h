@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DSP/Biquad.h"
-#include "DSP/ParameterReader.h"
+#include "Parameters/ParameterReader.h"
 #include "DSP/SeqLockSnapshot.h"
 
 #include <atomic>

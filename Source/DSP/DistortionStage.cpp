@@ -2,7 +2,7 @@
 
 #include "DSP/DistortionShapes.h"
 #include "DSP/NonFinite.h"
-#include "DSP/Params.h"
+#include "Parameters/Params.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "DSP/Biquad.h"
 #include "DSP/LinearRamps.h"
-#include "DSP/ParameterReader.h"
+#include "Parameters/ParameterReader.h"
 #include "DSP/SeqLockSnapshot.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "EqParameters.h"
+#include "DSP/EqParameters.h"
 
-#include "Params.h"
+#include "Parameters/Params.h"
 
 namespace skarn::dsp
 {

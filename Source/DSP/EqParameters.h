@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EqSettings.h"
-#include "ParameterReader.h"
+#include "DSP/EqSettings.h"
+#include "Parameters/ParameterReader.h"
 
 #include <array>
 #include <atomic>

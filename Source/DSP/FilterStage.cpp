@@ -1,6 +1,6 @@
-#include "FilterStage.h"
+#include "DSP/FilterStage.h"
 
-#include "Params.h"
+#include "Parameters/Params.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LinearRamps.h"
-#include "ParameterReader.h"
-#include "SeqLockSnapshot.h"
+#include "DSP/LinearRamps.h"
+#include "Parameters/ParameterReader.h"
+#include "DSP/SeqLockSnapshot.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "FlangerStage.h"
+#include "DSP/FlangerStage.h"
 
-#include "Params.h"
-#include "SweepGroups.h"
+#include "Parameters/Params.h"
+#include "DSP/SweepGroups.h"
 
 #include <algorithm>
 #include <cmath>

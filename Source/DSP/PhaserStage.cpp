@@ -1,7 +1,7 @@
-#include "PhaserStage.h"
+#include "DSP/PhaserStage.h"
 
-#include "Params.h"
-#include "SweepGroups.h"
+#include "Parameters/Params.h"
+#include "DSP/SweepGroups.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterReader.h"
+#include "Parameters/ParameterReader.h"
 
 #include <array>
 #include <atomic>

@@ -1,5 +1,5 @@
-#include "ReverbStage.h"
-#include "Params.h"
+#include "DSP/ReverbStage.h"
+#include "Parameters/Params.h"
 
 namespace skarn::dsp
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Biquad.h"
-#include "LinearRamps.h"
-#include "ParameterReader.h"
+#include "DSP/Biquad.h"
+#include "DSP/LinearRamps.h"
+#include "Parameters/ParameterReader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

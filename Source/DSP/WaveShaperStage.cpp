@@ -1,6 +1,6 @@
 #include "DSP/WaveShaperStage.h"
 
-#include "DSP/Params.h"
+#include "Parameters/Params.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DSP/ParameterReader.h"
+#include "Parameters/ParameterReader.h"
 #include "DSP/SeqLockSnapshot.h"
 #include "DSP/WaveShapes.h"
 

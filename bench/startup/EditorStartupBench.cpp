@@ -6,8 +6,8 @@
 // Also counted: the constructor's share, the time the host's message thread
 // is blocked while the window opens.
 
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "Editor/PluginEditor.h"
+#include "Engine/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,8 +14,8 @@
 //
 // Needs an X display; scripts/editor-cpu.sh runs it under a private Xvfb.
 
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "Editor/PluginEditor.h"
+#include "Engine/PluginProcessor.h"
 #include "../common/KickScene.h"
 
 #include <ctime>

@@ -1,0 +1,251 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "Engine/ChainFade.h"
+#include "Engine/ChainOrder.h"
+#include "Engine/DryDelay.h"
+#include "Engine/MacroAutomation.h"
+#include "DSP/SeqLockSnapshot.h"
+#include "Editor/UpdateCheck.h"
+#include "DSP/Analyser.h"
+#include "DSP/ClipStage.h"
+#include "DSP/DistortionStage.h"
+#include "DSP/EqParameters.h"
+#include "DSP/FilterStage.h"
+#include "DSP/FlangerStage.h"
+#include "DSP/ParametricEQ.h"
+#include "DSP/PhaserStage.h"
+#include "DSP/ReverbStage.h"
+#include "DSP/WaveShaperStage.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/** The plug-in's audio engine: parameters, the stage pool, the chain and the
+    fixed signal path around it (input gain, dry copy, optional oversampling,
+    chain, blend, output gain, ceiling).
+
+    Threads: processBlock runs on the audio thread and never locks or
+    allocates; the chain and the editor settings are handed over through
+    atomics; everything else belongs to the message thread, except the state
+    functions, which a host may call from any thread.
+*/
+class MorkhaalAudioProcessor : public juce::AudioProcessor,
+                               public juce::AsyncUpdater
+{
+public:
+    static constexpr int numParameters = 528;
+    static constexpr int maxProcessedChannels = 8;
+
+    MorkhaalAudioProcessor();
+    ~MorkhaalAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Morkhaal"; }
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    double getTailLengthSeconds() const override;
+
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    // Stage chain. setChainOrder may be called from any thread but the audio
+    // thread; the audio thread picks the change up at its next block.
+    void setChainOrder (const juce::String& text);
+    juce::String getChainOrder() const;
+    void resetChainOrder();
+
+    /** The chain record the audio thread reads at its next block. */
+    skarn::ChainOrder getPublishedChain() const noexcept
+    {
+        return chainSlots[(size_t) juce::jlimit (0, 3, publishedSlot.load (std::memory_order_acquire))].read();
+    }
+
+    /** Processes one chain entry in place at the current processing rate. */
+    void runStage (int stage, float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** The transfer curve of a distortion, shaper or clip stage (any other
+        position reads as a straight line). Message thread. */
+    void readTransferCurve (int stage, std::vector<float>& out) const;
+
+    // Stage pool and analyser. Their display reads are safe from the message
+    // thread while audio runs; everything else belongs to the audio thread.
+    const skarn::dsp::ParametricEQ& getEq (int index) const noexcept { return eqs[(size_t) index]; }
+    const skarn::dsp::DistortionStage& getDistortion (int index) const noexcept { return distortions[(size_t) index]; }
+    const skarn::dsp::WaveShaperStage& getShaper (int index) const noexcept { return shapers[(size_t) index]; }
+    const skarn::dsp::ClipStage& getClip (int index) const noexcept { return clips[(size_t) index]; }
+    const skarn::dsp::FilterStage& getFilter (int index) const noexcept { return filters[(size_t) index]; }
+    const skarn::dsp::ReverbStage& getReverb (int index) const noexcept { return reverbs[(size_t) index]; }
+    skarn::dsp::Analyser& getAnalyser() noexcept { return analyser; }
+
+    //==============================================================================
+    // Oversampling: index 0 = off, 1 = 2x, 2 = 4x, 3 = 8x.
+    static int oversamplingFactor (int index) noexcept { return 1 << juce::jlimit (0, 3, index); }
+
+    /** The highest index whose processing rate stays at or below 1 MHz. */
+    static int permittedOversampling (double sampleRate) noexcept;
+
+    int getActiveOversampling() const noexcept { return activeOversampling; }
+    double getProcessingRate() const noexcept;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Written by the audio thread once per block, read by the editor.
+    std::atomic<float> inputLevelDb { -100.0f };
+    std::atomic<float> outputLevelDb { -100.0f };
+    std::atomic<bool> clipped { false };
+
+    // Editor settings that travel with the plug-in state.
+    std::atomic<bool> easyMode { true };
+    std::atomic<int> uiScale { 100 };
+    std::atomic<bool> updateCheck { true };
+    std::atomic<int> selectedStage { 0 };
+
+    /** Held while the parameter tree's state is copied or replaced, so that a
+        host's state calls on another thread never meet a half-written tree. */
+    juce::CriticalSection& getStateLock() const noexcept { return chainLock; }
+
+    juce::String getCurrentPresetName() const;
+    void setCurrentPresetName (const juce::String& name);
+
+    /** The host rate of the last preparation (44100 before the first). */
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+
+    //==============================================================================
+    // Update check: started when an editor opens, if the user allows it; the
+    // newer version it found, or empty. Message thread.
+    void checkForUpdate();
+    juce::String getLatestVersion() const { return updateChecker.getLatestVersion(); }
+    skarn::UpdateChecker& getUpdateChecker() noexcept { return updateChecker; }
+
+    /** Applies the macros host automation has moved and holds them off while
+        a preset or a state is loaded. */
+    skarn::MacroAutomation& getMacroAutomation() noexcept { return macroAutomation; }
+
+    /** Raw value pointer of a parameter, in layout order; null if missing. */
+    std::atomic<float>* boundParameter (int layoutIndex) const noexcept
+    {
+        return juce::isPositiveAndBelow (layoutIndex, numParameters) ? boundParameters[(size_t) layoutIndex] : nullptr;
+    }
+
+private:
+    void bindParameters();
+    void bindStageParameters();
+    void prepareStages (double sampleRate, int numChannels, int maximumBlockSize);
+    void resetStages() noexcept;
+    void processChunk (juce::AudioBuffer<float>& buffer, int numChannels, float& outputPeak, bool& anyClipped) noexcept;
+    void applyOversamplingChoice() noexcept;
+    int latencyOf (int oversamplingIndex) const noexcept;
+    void applyProcessingRate (double rate) noexcept;
+    void applyStageSettings() noexcept;
+    void updateRampTargets() noexcept;
+    void runChain (float* const* channels, int numChannels, int numSamples) noexcept;
+    void resetStage (int stage) noexcept;
+    void recoverFromNonFiniteChain (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    void applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept;
+
+    std::array<std::atomic<float>*, numParameters> boundParameters {};
+
+    struct GlobalParameters
+    {
+        std::atomic<float>* inputGain = nullptr;
+        std::atomic<float>* outputGain = nullptr;
+        std::atomic<float>* dryWet = nullptr;
+        std::atomic<float>* oversample = nullptr;
+        std::atomic<float>* autoGain = nullptr;
+        std::atomic<float>* ceiling = nullptr;
+        std::array<std::atomic<float>*, 2> reverbOn {};
+        std::array<std::atomic<float>*, 2> reverbDecay {};
+        std::array<std::atomic<float>*, 2> reverbPredelay {};
+    } globals;
+
+    std::array<skarn::dsp::ParametricEQ, 8> eqs;
+    std::array<skarn::dsp::DistortionStage, 8> distortions;
+    std::array<skarn::dsp::WaveShaperStage, 4> shapers;
+    std::array<skarn::dsp::ClipStage, 4> clips;
+    std::array<skarn::dsp::FilterStage, 2> filters;
+    std::array<skarn::dsp::PhaserStage, 2> phasers;
+    std::array<skarn::dsp::FlangerStage, 2> flangers;
+    std::array<skarn::dsp::ReverbStage, 2> reverbs;
+    skarn::dsp::Analyser analyser;
+
+    std::array<skarn::dsp::EqParameters, 8> eqParameters;
+    std::array<skarn::dsp::DistortionParameters, 8> distortionParameters;
+    std::array<skarn::dsp::WaveShaperParameters, 4> shaperParameters;
+    std::array<skarn::dsp::ClipParameters, 4> clipParameters;
+    std::array<skarn::dsp::FilterParameters, 2> filterParameters;
+    std::array<skarn::dsp::PhaserParameters, 2> phaserParameters;
+    std::array<skarn::dsp::FlangerParameters, 2> flangerParameters;
+    std::array<skarn::dsp::ReverbParameters, 2> reverbParameters;
+
+    // Oversamplers for 2x, 4x and 8x; built by prepareToPlay.
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
+    int activeOversampling = 2;
+    bool autoGainEnabled = true;
+
+    juce::AudioBuffer<float> dryBuffer;
+    skarn::DryDelay dryDelay;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainRamp, outputGainRamp, mixRamp;
+
+    double currentSampleRate = 44100.0;
+    int currentBlockSize = 512;
+
+    std::atomic<int> pendingLatency { -1 };
+
+    // Chain hand-over: the audio thread copies chainSlots[publishedSlot] at the
+    // start of each block. A slot is rewritten only after three further
+    // publications; should a burst of changes come round to the slot while it
+    // is being copied, the copy fails its version check and the audio thread
+    // keeps running the chain of its previous block, never a torn one.
+    std::array<skarn::dsp::SeqLockSnapshot<skarn::ChainOrder>, 4> chainSlots;
+    skarn::ChainOrder audioChain; // the audio thread's copy of the latest publication
+    skarn::ChainFade chainFade;   // what the audio thread runs, fading between orders
+    std::atomic<int> publishedSlot { 0 };
+    int nextSlot = 1;
+    // Guards chainCopy and orders our writes to the parameter tree's state
+    // against the state functions, which a host may call on any thread.
+    mutable juce::CriticalSection chainLock;
+    skarn::ChainOrder chainCopy;
+
+    // After the parameters, so that it stops listening to them before they go.
+    skarn::MacroAutomation macroAutomation { *this };
+
+    juce::CriticalSection presetNameLock;
+    juce::String currentPresetName { "Init" };
+
+    // Last member, so that it is destroyed first: its destructor cancels a
+    // running check before anything else of the processor goes away.
+    skarn::UpdateChecker updateChecker;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorkhaalAudioProcessor)
+};
+
+/** Builds the editor. Defined with the editor, which sits on top of the
+    engine library rather than inside it. */
+juce::AudioProcessorEditor* createMorkhaalEditor (MorkhaalAudioProcessor& processor);
