@@ -4,6 +4,7 @@
 #include "Editor/NativeFunctions.h"
 #include "Parameters/ParameterLayout.h"
 #include "Editor/ResourceProvider.h"
+#include "Editor/UpdateCheck.h"
 
 namespace
 {
@@ -76,7 +77,7 @@ MorkhaalAudioProcessorEditor::MorkhaalAudioProcessorEditor (MorkhaalAudioProcess
     comboAttachments = attach<juce::WebComboBoxParameterAttachment> (processor.parameters, skarn::pid::comboParams(), comboRelays);
     toggleAttachments = attach<juce::WebToggleButtonParameterAttachment> (processor.parameters, skarn::pid::toggleParams(), toggleRelays);
 
-    processor.checkForUpdate();
+    skarn::checkForUpdate (processor);
 
     setWantsKeyboardFocus (false);
     webView.setWantsKeyboardFocus (false);

@@ -52,3 +52,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorkhaalAudioProcessorEditor)
 };
+
+/** Builds the editor for a processor: what the plug-in's entry point gives
+    the processor as its editor factory. */
+juce::AudioProcessorEditor* createMorkhaalEditor (MorkhaalAudioProcessor& processor);

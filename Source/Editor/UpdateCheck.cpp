@@ -1,7 +1,10 @@
 #include "Editor/UpdateCheck.h"
 
+#include "Engine/PluginProcessor.h"
+
 #include <atomic>
 #include <limits>
+#include <optional>
 
 #ifndef MORKHAAL_UPDATE_ENDPOINT
  #define MORKHAAL_UPDATE_ENDPOINT ""
@@ -55,6 +58,24 @@ const char* ownVersion() noexcept
 juce::String configuredEndpoint()
 {
     return MORKHAAL_UPDATE_ENDPOINT;
+}
+
+namespace
+{
+juce::CriticalSection endpointLock;
+std::optional<juce::String> endpointOverride;
+} // namespace
+
+juce::String endpoint()
+{
+    const juce::ScopedLock sl (endpointLock);
+    return endpointOverride.value_or (configuredEndpoint());
+}
+
+void setEndpoint (const juce::String& endpointBase)
+{
+    const juce::ScopedLock sl (endpointLock);
+    endpointOverride = endpointBase;
 }
 
 juce::String configuredWebsite()
@@ -143,108 +164,75 @@ namespace skarn
 namespace
 {
 std::atomic<int> liveThreads { 0 };
-}
 
-struct UpdateChecker::Shared
+// The plug-in's library may be unloaded soon after its last processor has
+// gone. Each processor stops its running check as it goes, and a stopped
+// check ends within about a second; the library's static destruction waits
+// that long, so that no check thread is left running code that is no longer
+// there.
+struct ChecksEndBeforeUnload
 {
-    std::atomic<bool> running { false };
-
-    juce::CriticalSection resultLock;
-    juce::String latestVersion;
-
-    // Guards `stream` and `cancelled`, so that cancelling never reaches a
-    // stream the check thread has already destroyed.
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* stream = nullptr;
-    bool cancelled = false;
-
-    juce::WaitableEvent finished { true };
-
-    void cancel()
+    ~ChecksEndBeforeUnload()
     {
-        const juce::ScopedLock sl (streamLock);
-        cancelled = true;
-        if (stream != nullptr)
-            stream->cancel();
+        for (int i = 0; i < 500 && liveThreads.load() > 0; ++i)
+            juce::Thread::sleep (10);
     }
+} checksEndBeforeUnload;
 
-    // The answer body, or empty for any failure (no connection, a status
-    // other than 200, a body larger than we ever expect).
-    juce::String fetch (const juce::URL& url)
+// The answer body, or empty for any failure (no connection, a status other
+// than 200, a body larger than we ever expect, the owner gone).
+juce::String fetch (UpdateStatus& status, const juce::URL& url)
+{
+    juce::WebInputStream web (url, false);
+    web.withConnectionTimeout (update::connectionTimeoutMs)
+       .withNumRedirectsToFollow (update::maxRedirects);
+
+    if (! status.setCanceller ([&web] { web.cancel(); }))
+        return {};
+
+    juce::String body;
+    if (web.connect (nullptr) && web.getStatusCode() == 200)
     {
-        juce::WebInputStream web (url, false);
-        web.withConnectionTimeout (update::connectionTimeoutMs)
-           .withNumRedirectsToFollow (update::maxRedirects);
+        juce::MemoryOutputStream bytes;
+        char buffer[4096];
+        bool tooLong = false;
 
+        for (;;)
         {
-            const juce::ScopedLock sl (streamLock);
-            if (cancelled)
-                return {};
-            stream = &web;
-        }
-
-        juce::String body;
-        if (web.connect (nullptr) && web.getStatusCode() == 200)
-        {
-            juce::MemoryOutputStream bytes;
-            char buffer[4096];
-            bool tooLong = false;
-
-            for (;;)
+            const auto n = web.read (buffer, (int) sizeof (buffer));
+            if (n <= 0)
+                break;
+            if (bytes.getDataSize() + (size_t) n > (size_t) update::maxAnswerBytes)
             {
-                const auto n = web.read (buffer, (int) sizeof (buffer));
-                if (n <= 0)
-                    break;
-                if (bytes.getDataSize() + (size_t) n > (size_t) update::maxAnswerBytes)
-                {
-                    tooLong = true;
-                    break;
-                }
-                bytes.write (buffer, (size_t) n);
+                tooLong = true;
+                break;
             }
-
-            if (! tooLong)
-                body = bytes.toUTF8();
+            bytes.write (buffer, (size_t) n);
         }
 
-        const juce::ScopedLock sl (streamLock);
-        stream = nullptr;
-        return body;
+        if (! tooLong)
+            body = bytes.toUTF8();
     }
 
-    void run (const juce::URL& url)
-    {
-        const auto candidate = update::versionFromAnswer (fetch (url));
-
-        {
-            const juce::ScopedLock sl (resultLock);
-            latestVersion = candidate.isNotEmpty() && update::isNewer (candidate, update::ownVersion())
-                                ? candidate
-                                : juce::String();
-        }
-
-        liveThreads.fetch_sub (1);
-        finished.signal();
-        running.store (false);
-    }
-};
-
-UpdateChecker::UpdateChecker (juce::String endpointBase)
-    : shared (std::make_shared<Shared>()),
-      endpoint (std::move (endpointBase))
-{
+    // Waits for a cancel in progress before the stream goes.
+    status.setCanceller ({});
+    return body;
 }
 
-UpdateChecker::~UpdateChecker()
+void runCheck (UpdateStatus& status, const juce::URL& url)
 {
-    if (! shared->running.load())
-        return;
+    const auto candidate = update::versionFromAnswer (fetch (status, url));
+    status.finish (candidate.isNotEmpty() && update::isNewer (candidate, update::ownVersion()) ? candidate
+                                                                                               : juce::String());
+    liveThreads.fetch_sub (1);
+}
+} // namespace
 
-    // A request may wait for its connection time-out; cancelling ends it
-    // within about a second. Should it not, the thread keeps the record alive
-    // on its own and finishes harmlessly later.
-    shared->cancel();
-    shared->finished.wait (5000);
+UpdateChecker::UpdateChecker (juce::String endpointBase, std::shared_ptr<UpdateStatus> statusToFill)
+    : endpoint (std::move (endpointBase)),
+      status (std::move (statusToFill))
+{
+    jassert (status != nullptr);
 }
 
 bool UpdateChecker::start()
@@ -256,41 +244,29 @@ bool UpdateChecker::start()
     if (! update::isPermittedAddress (url))
         return false;
 
-    if (shared->running.exchange (true))
+    if (! status->tryBegin())
         return false;
 
-    shared->finished.reset();
-
     liveThreads.fetch_add (1);
-    const auto launched = juce::Thread::launch ([record = shared, url] { record->run (url); });
+    const auto launched = juce::Thread::launch ([record = status, url] { runCheck (*record, url); });
 
     if (! launched)
     {
         liveThreads.fetch_sub (1);
-        shared->running.store (false);
+        status->finish (status->getLatestVersion());
     }
 
     return launched;
 }
 
-bool UpdateChecker::isRunning() const noexcept
-{
-    return shared->running.load();
-}
-
-juce::String UpdateChecker::getLatestVersion() const
-{
-    const juce::ScopedLock sl (shared->resultLock);
-    return shared->latestVersion;
-}
-
-void UpdateChecker::setEndpoint (const juce::String& endpointBase)
-{
-    endpoint = endpointBase;
-}
-
 int UpdateChecker::threadsAlive() noexcept
 {
     return liveThreads.load();
+}
+
+bool checkForUpdate (MorkhaalAudioProcessor& processor)
+{
+    return processor.updateCheck.load()
+           && UpdateChecker (update::endpoint(), processor.getUpdateStatus()).start();
 }
 } // namespace skarn

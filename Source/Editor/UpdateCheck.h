@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Engine/UpdateStatus.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
+
+class MorkhaalAudioProcessor;
 
 namespace skarn::update
 {
@@ -12,6 +16,11 @@ const char* ownVersion() noexcept;
 /** Scheme and host of the update server this build was configured with;
     empty when the build names none, in which case no check is ever made. */
 juce::String configuredEndpoint();
+
+/** Where checks ask: the configured endpoint, unless setEndpoint pointed
+    them elsewhere (tests use a server of their own on the loopback address). */
+juce::String endpoint();
+void setEndpoint (const juce::String& endpointBase);
 
 /** Scheme and host of the maker's web site, for the account page; empty when
     the build names none. */
@@ -45,44 +54,43 @@ constexpr int maxAnswerBytes = 64 * 1024;
 
 namespace skarn
 {
-/** One processor's background update check: at most one request in flight,
-    and the newer version the last completed check found.
+/** Starts background update checks: at most one request in flight per
+    status record, the outcome left in that record.
 
-    The request runs on a detached thread. Everything that thread touches
-    (the running flag, the result and its lock) sits in a record the thread
-    co-owns, so a check that outlives its processor writes into that record
-    and never into freed memory. The destructor also cancels the request and
-    waits briefly for the thread to finish, so that normally nothing of ours
-    is still running once the processor is gone.
+    The request runs on a detached thread that co-owns the record, so nothing
+    here waits for the network. Whoever owns the record stops a running
+    request by abandoning it (a processor does so when it goes); the thread
+    then ends within about a second.
 */
 class UpdateChecker
 {
 public:
-    explicit UpdateChecker (juce::String endpointBase = update::configuredEndpoint());
-    ~UpdateChecker();
+    explicit UpdateChecker (juce::String endpointBase = update::endpoint(),
+                            std::shared_ptr<UpdateStatus> status = std::make_shared<UpdateStatus>());
 
     /** Launches a check unless one is running or the endpoint is unusable.
         Returns true when this call launched one. Message thread. */
     bool start();
 
-    bool isRunning() const noexcept;
+    bool isRunning() const noexcept { return status->isRunning(); }
 
     /** The newer version found by the last completed check, or empty. */
-    juce::String getLatestVersion() const;
+    juce::String getLatestVersion() const { return status->getLatestVersion(); }
 
-    /** Points later checks at another server (a build setting normally;
-        tests use a server on the loopback address). Message thread. */
-    void setEndpoint (const juce::String& endpointBase);
+    void setEndpoint (const juce::String& endpointBase) { endpoint = endpointBase; }
     juce::String getEndpoint() const { return endpoint; }
 
     /** Checks of this process whose thread has not finished its work. */
     static int threadsAlive() noexcept;
 
 private:
-    struct Shared;
-    std::shared_ptr<Shared> shared;
     juce::String endpoint;
+    std::shared_ptr<UpdateStatus> status;
 
     JUCE_DECLARE_NON_COPYABLE (UpdateChecker)
 };
+
+/** What an opening editor does: starts the processor's check when its user
+    allows one and none is running. Returns true when a check was launched. */
+bool checkForUpdate (MorkhaalAudioProcessor& processor);
 } // namespace skarn

@@ -4,6 +4,7 @@
 #include "Parameters/ParameterReader.h"
 #include "Parameters/Params.h"
 #include "Parameters/ParameterLayout.h"
+#include "Engine/UpdateStatus.h"
 
 #include <cmath>
 #include <limits>
@@ -27,11 +28,13 @@ float toDb (float peak) noexcept
 } // namespace
 
 //==============================================================================
-MorkhaalAudioProcessor::MorkhaalAudioProcessor()
+MorkhaalAudioProcessor::MorkhaalAudioProcessor (EditorFactory factory)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier ("MORKHAAL"), skarn::createParameterLayout())
+      parameters (*this, nullptr, juce::Identifier ("MORKHAAL"), skarn::createParameterLayout()),
+      updateStatus (std::make_shared<skarn::UpdateStatus>()),
+      editorFactory (factory)
 {
     const auto defaultChain = skarn::defaultChainOrder();
     for (auto& slot : chainSlots)
@@ -46,6 +49,9 @@ MorkhaalAudioProcessor::MorkhaalAudioProcessor()
 
 MorkhaalAudioProcessor::~MorkhaalAudioProcessor()
 {
+    // A check still waiting for the network is stopped, not waited for: a
+    // host destroying the processor must not hang on a slow server.
+    updateStatus->abandon();
     cancelPendingUpdate();
 }
 
@@ -112,15 +118,14 @@ double MorkhaalAudioProcessor::getTailLengthSeconds() const
     return tail;
 }
 
-void MorkhaalAudioProcessor::checkForUpdate()
+juce::String MorkhaalAudioProcessor::getLatestVersion() const
 {
-    if (updateCheck.load())
-        updateChecker.start();
+    return updateStatus->getLatestVersion();
 }
 
 juce::AudioProcessorEditor* MorkhaalAudioProcessor::createEditor()
 {
-    return createMorkhaalEditor (*this);
+    return editorFactory != nullptr ? editorFactory (*this) : nullptr;
 }
 
 //==============================================================================
@@ -422,8 +427,3 @@ void MorkhaalAudioProcessor::handleAsyncUpdate()
         setLatencySamples (latency);
 }
 
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new MorkhaalAudioProcessor();
-}

@@ -8,7 +8,6 @@
 #include "Engine/DryDelay.h"
 #include "Engine/MacroAutomation.h"
 #include "DSP/SeqLockSnapshot.h"
-#include "Editor/UpdateCheck.h"
 #include "DSP/Analyser.h"
 #include "DSP/ClipStage.h"
 #include "DSP/DistortionStage.h"
@@ -24,6 +23,11 @@
 #include <atomic>
 #include <memory>
 #include <vector>
+
+namespace skarn
+{
+class UpdateStatus;
+}
 
 /** The plug-in's audio engine: parameters, the stage pool, the chain and the
     fixed signal path around it (input gain, dry copy, optional oversampling,
@@ -41,7 +45,12 @@ public:
     static constexpr int numParameters = 528;
     static constexpr int maxProcessedChannels = 8;
 
-    MorkhaalAudioProcessor();
+    /** Builds the editor for a processor. The engine has none of its own:
+        the plug-in's entry point passes its editor in, while programs built
+        on the engine alone pass nothing and have no editor. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (MorkhaalAudioProcessor&);
+
+    explicit MorkhaalAudioProcessor (EditorFactory editorFactory = nullptr);
     ~MorkhaalAudioProcessor() override;
 
     //==============================================================================
@@ -59,7 +68,7 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
 
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return editorFactory != nullptr; }
     juce::AudioProcessorEditor* createEditor() override;
 
     int getNumPrograms() override { return 1; }
@@ -138,11 +147,11 @@ public:
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
 
     //==============================================================================
-    // Update check: started when an editor opens, if the user allows it; the
-    // newer version it found, or empty. Message thread.
-    void checkForUpdate();
-    juce::String getLatestVersion() const { return updateChecker.getLatestVersion(); }
-    skarn::UpdateChecker& getUpdateChecker() noexcept { return updateChecker; }
+    // Update check: the editor starts one when it opens, if updateCheck
+    // allows it; here is what it leaves behind. The newer version it found,
+    // or empty. Any thread.
+    juce::String getLatestVersion() const;
+    const std::shared_ptr<skarn::UpdateStatus>& getUpdateStatus() const noexcept { return updateStatus; }
 
     /** Applies the macros host automation has moved and holds them off while
         a preset or a state is loaded. */
@@ -239,13 +248,10 @@ private:
     juce::CriticalSection presetNameLock;
     juce::String currentPresetName { "Init" };
 
-    // Last member, so that it is destroyed first: its destructor cancels a
-    // running check before anything else of the processor goes away.
-    skarn::UpdateChecker updateChecker;
+    // Shared with a running check's thread, which may outlive the processor.
+    std::shared_ptr<skarn::UpdateStatus> updateStatus;
+
+    const EditorFactory editorFactory;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorkhaalAudioProcessor)
 };
-
-/** Builds the editor. Defined with the editor, which sits on top of the
-    engine library rather than inside it. */
-juce::AudioProcessorEditor* createMorkhaalEditor (MorkhaalAudioProcessor& processor);

@@ -79,7 +79,7 @@ Opening openOnce (MorkhaalAudioProcessor& processor)
     the benchmark's time, the constructor's share a counter beside it. */
 void editorStartup (benchmark::State& state)
 {
-    MorkhaalAudioProcessor processor;
+    MorkhaalAudioProcessor processor { createMorkhaalEditor };
     processor.updateCheck = false;
 
     // The first opening starts the engine's libraries and caches; a user

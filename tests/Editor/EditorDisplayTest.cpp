@@ -12,7 +12,7 @@ namespace
 /** The processor with the full view open on EQ 1, and its editor on screen. */
 struct OpenEditor
 {
-    MorkhaalAudioProcessor p;
+    MorkhaalAudioProcessor p { createMorkhaalEditor };
     std::unique_ptr<MorkhaalAudioProcessorEditor> editor;
     PageQuery page { [this] { return editor.get(); } };
 

@@ -7,6 +7,8 @@
 // sandbox.
 #include "EditorHarness.h"
 #include "LoopbackServer.h"
+#include "Editor/UpdateCheck.h"
+#include "Engine/UpdateStatus.h"
 #include "Presets/PresetManager.h"
 
 #include <cstdlib>
@@ -96,7 +98,7 @@ struct HeaderPage
     bool loaded() { return page.answers (pageVersionScript, "v0.1.9"); }
 
     const NoApplicationScope noApplication;
-    MorkhaalAudioProcessor p;
+    MorkhaalAudioProcessor p { createMorkhaalEditor };
     std::unique_ptr<MorkhaalAudioProcessorEditor> editor;
     PageQuery page { [this] { return editor.get(); } };
 };
@@ -220,12 +222,12 @@ TEST (EditorPage, NewerVersionIsAnnouncedByToastAndInTheDialog)
 
     HeaderPage h;
     h.p.updateCheck = true;
-    h.p.getUpdateChecker().setEndpoint (server.base());
+    skarn::update::setEndpoint (server.base());
 
     Script script ({
         { "open", [&] { return h.open(); } },
         { "page loaded", [&] { return h.loaded(); } },
-        { "the check asked our server", [&] { return server.connections() == 1 && ! h.p.getUpdateChecker().isRunning(); } },
+        { "the check asked our server", [&] { return server.connections() == 1 && ! h.p.getUpdateStatus()->isRunning(); } },
         { "the toast", [&] { return h.page.answers ("String(document.querySelector('#toast.visible .toast-title')?.textContent)", "Morkhaal 0.2.0 is available"); } },
         { "its body", [&]
           {

@@ -70,7 +70,7 @@ TEST (EditorPage, RackEditsReachTheProcessorsChain)
     MORKHAAL_EDITOR_PAGE_ONLY();
     const NoApplicationScope noApplication;
 
-    MorkhaalAudioProcessor p;
+    MorkhaalAudioProcessor p { createMorkhaalEditor };
     p.easyMode = false;
     std::unique_ptr<MorkhaalAudioProcessorEditor> editor;
     PageQuery page ([&] { return editor.get(); });

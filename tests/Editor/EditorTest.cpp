@@ -84,7 +84,7 @@ TEST (EditorPage, FollowsTheProcessorBothWaysAndReloads)
     MORKHAAL_EDITOR_PAGE_ONLY();
     const NoApplicationScope noApplication;
 
-    MorkhaalAudioProcessor p;
+    MorkhaalAudioProcessor p { createMorkhaalEditor };
     p.uiScale = 75;
     std::unique_ptr<MorkhaalAudioProcessorEditor> editor;
     PageQuery page ([&] { return editor.get(); });

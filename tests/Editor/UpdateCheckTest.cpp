@@ -5,6 +5,7 @@
 #include "Editor/NativeFunctions.h"
 #include "Engine/PluginProcessor.h"
 #include "Editor/UpdateCheck.h"
+#include "Engine/UpdateStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ protected:
             unsetenv (name);
         ASSERT_TRUE (server.isListening());
     }
+
+    void TearDown() override { skarn::update::setEndpoint (skarn::update::configuredEndpoint()); }
 
     juce::String answerFor (const juce::String& body, int status = 200)
     {
@@ -198,47 +201,59 @@ TEST_F (UpdateCheckTest, EditorsOpenedDuringACheckShareItsSingleRequest)
 {
     server.reply (200, R"({"version":"0.2.0"})");
     server.hold();
+    skarn::update::setEndpoint (server.base());
 
     MorkhaalAudioProcessor p;
-    p.getUpdateChecker().setEndpoint (server.base());
+    const auto& status = *p.getUpdateStatus();
 
-    p.checkForUpdate();
+    EXPECT_TRUE (skarn::checkForUpdate (p));
     ASSERT_TRUE (eventually ([&] { return server.connections() == 1; }));
-    p.checkForUpdate();
-    p.checkForUpdate();
-    EXPECT_TRUE (p.getUpdateChecker().isRunning());
+    EXPECT_FALSE (skarn::checkForUpdate (p));
+    EXPECT_FALSE (skarn::checkForUpdate (p));
+    EXPECT_TRUE (status.isRunning());
 
     // The page switching the check off does not stop the running one.
     EXPECT_EQ (skarn::native::setUpdateCheck (p, { false }), juce::var (false));
-    EXPECT_TRUE (p.getUpdateChecker().isRunning());
+    EXPECT_TRUE (status.isRunning());
 
     // A slow server still gets its answer through.
     server.release();
-    ASSERT_TRUE (eventually ([&] { return ! p.getUpdateChecker().isRunning(); }));
+    ASSERT_TRUE (eventually ([&] { return ! status.isRunning(); }));
     EXPECT_EQ (server.connections(), 1);
     EXPECT_EQ (p.getLatestVersion(), "0.2.0");
 
     // With the check switched off, a new editor starts nothing.
-    p.checkForUpdate();
-    EXPECT_FALSE (p.getUpdateChecker().isRunning());
+    EXPECT_FALSE (skarn::checkForUpdate (p));
+    EXPECT_FALSE (status.isRunning());
     EXPECT_EQ (p.getLatestVersion(), "0.2.0");
 }
 
-TEST_F (UpdateCheckTest, DestroyingTheProcessorEndsAWaitingCheck)
+TEST_F (UpdateCheckTest, DestroyingTheProcessorStopsAWaitingCheckWithoutWaitingForIt)
 {
     server.reply (200, R"({"version":"0.2.0"})");
     server.hold();
+    skarn::update::setEndpoint (server.base());
     const auto threadsBefore = UpdateChecker::threadsAlive();
 
     auto p = std::make_unique<MorkhaalAudioProcessor>();
-    p->getUpdateChecker().setEndpoint (server.base());
-    p->checkForUpdate();
+    const auto status = p->getUpdateStatus();
+    ASSERT_TRUE (skarn::checkForUpdate (*p));
     ASSERT_TRUE (eventually ([&] { return server.connections() == 1; }));
     EXPECT_EQ (UpdateChecker::threadsAlive(), threadsBefore + 1);
 
-    // The request is cancelled rather than left waiting for the server, and
-    // the destructor returns only once the check has finished.
+    // The destructor only cancels the request: the check is still winding
+    // down when it returns, holding the record it reports into.
     p.reset();
-    EXPECT_EQ (UpdateChecker::threadsAlive(), threadsBefore);
     EXPECT_TRUE (eventually ([&] { return server.closedByClient() == 1; }));
+    EXPECT_TRUE (eventually ([&] { return UpdateChecker::threadsAlive() == threadsBefore; }));
+    EXPECT_FALSE (status->isRunning());
+    EXPECT_EQ (status->getLatestVersion(), "");
+
+    // A record whose owner has gone starts no request at all.
+    server.release();
+    EXPECT_FALSE (status->isRunning());
+    UpdateChecker late (server.base(), status);
+    ASSERT_TRUE (late.start());
+    EXPECT_TRUE (eventually ([&] { return ! late.isRunning(); }));
+    EXPECT_EQ (server.connections(), 1);
 }

@@ -210,7 +210,7 @@ int main (int argc, char** argv)
     juce::JUCEApplicationBase::createInstance = &noApplication;
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    MorkhaalAudioProcessor p;
+    MorkhaalAudioProcessor p { createMorkhaalEditor };
     p.easyMode = false;
     p.selectedStage = 0;
     for (const auto& v : morkhaal::tools::eqOnAKick)
