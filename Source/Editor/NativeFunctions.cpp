@@ -5,6 +5,9 @@
 #include "Editor/PluginEditor.h"
 #include "Presets/PresetManager.h"
 #include "Editor/UpdateCheck.h"
+#include "DSP/ClipStage.h"
+#include "DSP/FilterStage.h"
+#include "DSP/ParametricEQ.h"
 
 #include <cmath>
 #include <limits>

@@ -4,6 +4,7 @@
 #include "Parameters/ParameterReader.h"
 #include "Parameters/Params.h"
 #include "Parameters/ParameterLayout.h"
+#include "Engine/StagePool.h"
 #include "Engine/UpdateStatus.h"
 
 #include <cmath>
@@ -33,6 +34,7 @@ MorkhaalAudioProcessor::MorkhaalAudioProcessor (EditorFactory factory)
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("MORKHAAL"), skarn::createParameterLayout()),
+      stages (std::make_unique<skarn::StagePool>()),
       updateStatus (std::make_shared<skarn::UpdateStatus>()),
       editorFactory (factory)
 {
@@ -63,23 +65,42 @@ void MorkhaalAudioProcessor::bindParameters()
     for (int i = 0; i < numParameters && i < ids.size(); ++i)
         boundParameters[(size_t) i] = parameters.getRawParameterValue (ids[i]);
 
-    auto raw = [this] (const juce::String& id) { return parameters.getRawParameterValue (id); };
+    const skarn::dsp::ParameterLookup lookup = [this] (const juce::String& id) { return parameters.getRawParameterValue (id); };
 
-    globals.inputGain = raw (skarn::pid::inputGain);
-    globals.outputGain = raw (skarn::pid::outputGain);
-    globals.dryWet = raw (skarn::pid::dryWet);
-    globals.oversample = raw (skarn::pid::oversample);
-    globals.autoGain = raw (skarn::pid::autoGain);
-    globals.ceiling = raw (skarn::pid::ceiling);
+    globals.inputGain = lookup (skarn::pid::inputGain);
+    globals.outputGain = lookup (skarn::pid::outputGain);
+    globals.dryWet = lookup (skarn::pid::dryWet);
+    globals.oversample = lookup (skarn::pid::oversample);
+    globals.autoGain = lookup (skarn::pid::autoGain);
+    globals.ceiling = lookup (skarn::pid::ceiling);
 
-    for (int r = 0; r < 2; ++r)
+    for (size_t r = 0; r < numReverbs; ++r)
     {
-        globals.reverbOn[(size_t) r] = raw (skarn::pid::switchId (skarn::pid::positionOf (skarn::pid::Kind::reverb, r + 1)));
-        globals.reverbDecay[(size_t) r] = raw (skarn::pid::reverb (r + 1, "decay"));
-        globals.reverbPredelay[(size_t) r] = raw (skarn::pid::reverb (r + 1, "predelay"));
+        const auto instance = (int) r + 1;
+        globals.reverbOn[r] = lookup (skarn::pid::switchId (skarn::pid::positionOf (skarn::pid::Kind::reverb, instance)));
+        globals.reverbDecay[r] = lookup (skarn::pid::reverb (instance, "decay"));
+        globals.reverbPredelay[r] = lookup (skarn::pid::reverb (instance, "predelay"));
     }
 
-    bindStageParameters();
+    stages->bind (lookup);
+}
+
+//==============================================================================
+const skarn::dsp::ParametricEQ& MorkhaalAudioProcessor::getEq (int index) const noexcept { return stages->eq (index); }
+const skarn::dsp::DistortionStage& MorkhaalAudioProcessor::getDistortion (int index) const noexcept { return stages->distortion (index); }
+const skarn::dsp::WaveShaperStage& MorkhaalAudioProcessor::getShaper (int index) const noexcept { return stages->shaper (index); }
+const skarn::dsp::ClipStage& MorkhaalAudioProcessor::getClip (int index) const noexcept { return stages->clip (index); }
+const skarn::dsp::FilterStage& MorkhaalAudioProcessor::getFilter (int index) const noexcept { return stages->filter (index); }
+const skarn::dsp::ReverbStage& MorkhaalAudioProcessor::getReverb (int index) const noexcept { return stages->reverb (index); }
+
+void MorkhaalAudioProcessor::runStage (int stage, float* const* channels, int numChannels, int numSamples) noexcept
+{
+    stages->run (stage, channels, numChannels, numSamples);
+}
+
+void MorkhaalAudioProcessor::readTransferCurve (int stage, std::vector<float>& out) const
+{
+    stages->readTransferCurve (stage, out);
 }
 
 //==============================================================================
@@ -107,12 +128,12 @@ bool MorkhaalAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 double MorkhaalAudioProcessor::getTailLengthSeconds() const
 {
     double tail = 0.0;
-    for (size_t r = 0; r < 2; ++r)
+    for (size_t r = 0; r < numReverbs; ++r)
     {
-        if (readParameter (globals.reverbOn[r], 0.0f) <= 0.5f)
+        if (! skarn::dsp::readSwitch (globals.reverbOn[r]))
             continue;
-        const auto decay = (double) readParameter (globals.reverbDecay[r], 1.0f);
-        const auto predelayMs = (double) readParameter (globals.reverbPredelay[r], 0.0f);
+        const auto decay = (double) readParameter (globals.reverbDecay[r]);
+        const auto predelayMs = (double) readParameter (globals.reverbPredelay[r]);
         tail = juce::jmax (tail, decay + 0.001 * predelayMs);
     }
     return tail;
@@ -164,7 +185,7 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
         longestLatency = juce::jmax (longestLatency, latencyOf (index));
     dryDelay.prepare (numChannels, longestLatency);
 
-    prepareStages (sampleRate, numChannels, currentBlockSize);
+    stages->prepare (sampleRate, numChannels, currentBlockSize);
     analyser.prepare (sampleRate);
 
     if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != currentBlockSize)
@@ -186,7 +207,7 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
 
 void MorkhaalAudioProcessor::releaseResources()
 {
-    resetStages();
+    stages->reset();
     dryDelay.reset();
     audioChain = getPublishedChain();
     chainFade.jumpTo (audioChain);
@@ -257,8 +278,10 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
     const auto n = buffer.getNumSamples();
 
     applyOversamplingChoice();
-    autoGainEnabled = readParameter (globals.autoGain, 1.0f) > 0.5f;
-    applyStageSettings();
+    autoGainEnabled = skarn::dsp::readSwitch (globals.autoGain);
+    // Every stage refreshes its settings each block, in the chain or not, so a
+    // stage put into the chain later starts with current settings.
+    stages->applySettings (autoGainEnabled);
     updateRampTargets();
 
     // Input gain: one ramp value per sample index, shared by all channels.
@@ -314,7 +337,7 @@ void MorkhaalAudioProcessor::recoverFromNonFiniteChain (juce::AudioBuffer<float>
 {
     for (const auto* chain : { &chainFade.getRunning(), &chainFade.getPending() })
         for (int i = 0; i < chain->count; ++i)
-            resetStage (chain->stages[(size_t) i]);
+            stages->resetStage (chain->stages[(size_t) i]);
 
     if (activeOversampling > 0)
         oversamplers[(size_t) activeOversampling - 1]->reset();
@@ -325,16 +348,14 @@ void MorkhaalAudioProcessor::recoverFromNonFiniteChain (juce::AudioBuffer<float>
 
 void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
 {
-    const auto requested = globals.oversample == nullptr
-                               ? 2
-                               : juce::jlimit (0, 3, juce::roundToInt (juce::jlimit (-1.0f, 4.0f, readParameter (globals.oversample, 2.0f))));
+    const auto requested = juce::jlimit (0, 3, juce::roundToInt (juce::jlimit (-1.0f, 4.0f, readParameter (globals.oversample))));
     const auto index = juce::jmin (requested, permittedOversampling (currentSampleRate));
 
     if (index == activeOversampling)
         return;
 
     activeOversampling = index;
-    applyProcessingRate (currentSampleRate * oversamplingFactor (index));
+    stages->setProcessingRate (currentSampleRate * oversamplingFactor (index));
     chainFade.setProcessingRate (currentSampleRate * oversamplingFactor (index));
 
     const auto latency = latencyOf (index);
@@ -352,9 +373,9 @@ int MorkhaalAudioProcessor::latencyOf (int oversamplingIndex) const noexcept
 
 void MorkhaalAudioProcessor::updateRampTargets() noexcept
 {
-    inputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (readParameter (globals.inputGain, 0.0f)));
-    outputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (readParameter (globals.outputGain, 0.0f)));
-    mixRamp.setTargetValue (juce::jlimit (0.0f, 1.0f, readParameter (globals.dryWet, 100.0f) * 0.01f));
+    inputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (readParameter (globals.inputGain)));
+    outputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (readParameter (globals.outputGain)));
+    mixRamp.setTargetValue (juce::jlimit (0.0f, 1.0f, readParameter (globals.dryWet) * 0.01f));
 }
 
 void MorkhaalAudioProcessor::runChain (float* const* channels, int numChannels, int numSamples) noexcept
@@ -375,7 +396,7 @@ void MorkhaalAudioProcessor::runChain (float* const* channels, int numChannels, 
 
 void MorkhaalAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept
 {
-    const auto ceilingDb = juce::jlimit (-12.0f, 0.0f, readParameter (globals.ceiling, -0.3f));
+    const auto ceilingDb = juce::jlimit (-12.0f, 0.0f, readParameter (globals.ceiling));
     const auto limit = std::pow (10.0f, ceilingDb / 20.0f);
     const auto channels = juce::jmin (numChannels, maxProcessedChannels);
 

@@ -9,15 +9,8 @@
 #include "Engine/MacroAutomation.h"
 #include "DSP/SeqLockSnapshot.h"
 #include "DSP/Analyser.h"
-#include "DSP/ClipStage.h"
-#include "DSP/DistortionStage.h"
-#include "DSP/EqParameters.h"
-#include "DSP/FilterStage.h"
-#include "DSP/FlangerStage.h"
-#include "DSP/ParametricEQ.h"
-#include "DSP/PhaserStage.h"
-#include "DSP/ReverbStage.h"
-#include "DSP/WaveShaperStage.h"
+#include "Parameters/ParameterLayout.h"
+#include "Parameters/ParameterReader.h"
 
 #include <array>
 #include <atomic>
@@ -26,8 +19,19 @@
 
 namespace skarn
 {
+class StagePool;
 class UpdateStatus;
-}
+
+namespace dsp
+{
+class ParametricEQ;
+class DistortionStage;
+class WaveShaperStage;
+class ClipStage;
+class FilterStage;
+class ReverbStage;
+} // namespace dsp
+} // namespace skarn
 
 /** The plug-in's audio engine: parameters, the stage pool, the chain and the
     fixed signal path around it (input gain, dry copy, optional oversampling,
@@ -42,7 +46,7 @@ class MorkhaalAudioProcessor : public juce::AudioProcessor,
                                public juce::AsyncUpdater
 {
 public:
-    static constexpr int numParameters = 528;
+    static constexpr int numParameters = skarn::pid::numParameters;
     static constexpr int maxProcessedChannels = 8;
 
     /** Builds the editor for a processor. The engine has none of its own:
@@ -104,12 +108,12 @@ public:
 
     // Stage pool and analyser. Their display reads are safe from the message
     // thread while audio runs; everything else belongs to the audio thread.
-    const skarn::dsp::ParametricEQ& getEq (int index) const noexcept { return eqs[(size_t) index]; }
-    const skarn::dsp::DistortionStage& getDistortion (int index) const noexcept { return distortions[(size_t) index]; }
-    const skarn::dsp::WaveShaperStage& getShaper (int index) const noexcept { return shapers[(size_t) index]; }
-    const skarn::dsp::ClipStage& getClip (int index) const noexcept { return clips[(size_t) index]; }
-    const skarn::dsp::FilterStage& getFilter (int index) const noexcept { return filters[(size_t) index]; }
-    const skarn::dsp::ReverbStage& getReverb (int index) const noexcept { return reverbs[(size_t) index]; }
+    const skarn::dsp::ParametricEQ& getEq (int index) const noexcept;
+    const skarn::dsp::DistortionStage& getDistortion (int index) const noexcept;
+    const skarn::dsp::WaveShaperStage& getShaper (int index) const noexcept;
+    const skarn::dsp::ClipStage& getClip (int index) const noexcept;
+    const skarn::dsp::FilterStage& getFilter (int index) const noexcept;
+    const skarn::dsp::ReverbStage& getReverb (int index) const noexcept;
     skarn::dsp::Analyser& getAnalyser() noexcept { return analyser; }
 
     //==============================================================================
@@ -165,53 +169,28 @@ public:
 
 private:
     void bindParameters();
-    void bindStageParameters();
-    void prepareStages (double sampleRate, int numChannels, int maximumBlockSize);
-    void resetStages() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels, float& outputPeak, bool& anyClipped) noexcept;
     void applyOversamplingChoice() noexcept;
     int latencyOf (int oversamplingIndex) const noexcept;
-    void applyProcessingRate (double rate) noexcept;
-    void applyStageSettings() noexcept;
     void updateRampTargets() noexcept;
     void runChain (float* const* channels, int numChannels, int numSamples) noexcept;
-    void resetStage (int stage) noexcept;
     void recoverFromNonFiniteChain (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept;
 
     std::array<std::atomic<float>*, numParameters> boundParameters {};
 
+    static constexpr auto numReverbs = (size_t) skarn::pid::instanceCount (skarn::pid::Kind::reverb);
+
     struct GlobalParameters
     {
-        std::atomic<float>* inputGain = nullptr;
-        std::atomic<float>* outputGain = nullptr;
-        std::atomic<float>* dryWet = nullptr;
-        std::atomic<float>* oversample = nullptr;
-        std::atomic<float>* autoGain = nullptr;
-        std::atomic<float>* ceiling = nullptr;
-        std::array<std::atomic<float>*, 2> reverbOn {};
-        std::array<std::atomic<float>*, 2> reverbDecay {};
-        std::array<std::atomic<float>*, 2> reverbPredelay {};
+        skarn::dsp::BoundParameter inputGain, outputGain, dryWet, oversample, autoGain, ceiling;
+        std::array<skarn::dsp::BoundParameter, numReverbs> reverbOn, reverbDecay, reverbPredelay;
     } globals;
 
-    std::array<skarn::dsp::ParametricEQ, 8> eqs;
-    std::array<skarn::dsp::DistortionStage, 8> distortions;
-    std::array<skarn::dsp::WaveShaperStage, 4> shapers;
-    std::array<skarn::dsp::ClipStage, 4> clips;
-    std::array<skarn::dsp::FilterStage, 2> filters;
-    std::array<skarn::dsp::PhaserStage, 2> phasers;
-    std::array<skarn::dsp::FlangerStage, 2> flangers;
-    std::array<skarn::dsp::ReverbStage, 2> reverbs;
+    // Every stage of the catalogue, in the chain or not. Built with the
+    // processor; its display reads are the getters above.
+    const std::unique_ptr<skarn::StagePool> stages;
     skarn::dsp::Analyser analyser;
-
-    std::array<skarn::dsp::EqParameters, 8> eqParameters;
-    std::array<skarn::dsp::DistortionParameters, 8> distortionParameters;
-    std::array<skarn::dsp::WaveShaperParameters, 4> shaperParameters;
-    std::array<skarn::dsp::ClipParameters, 4> clipParameters;
-    std::array<skarn::dsp::FilterParameters, 2> filterParameters;
-    std::array<skarn::dsp::PhaserParameters, 2> phaserParameters;
-    std::array<skarn::dsp::FlangerParameters, 2> flangerParameters;
-    std::array<skarn::dsp::ReverbParameters, 2> reverbParameters;
 
     // Oversamplers for 2x, 4x and 8x; built by prepareToPlay.
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;

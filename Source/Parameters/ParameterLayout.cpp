@@ -4,6 +4,7 @@
 #include "Parameters/ParameterTable.h"
 
 #include <cmath>
+#include <map>
 
 namespace skarn
 {
@@ -204,6 +205,19 @@ juce::StringArray toggleParams()
 juce::StringArray layoutIds()
 {
     return collectIds (Order::layout, [] (Decl) { return true; });
+}
+
+float defaultValueOf (const juce::String& id)
+{
+    static const auto defaults = []
+    {
+        std::map<juce::String, float> byId;
+        forEachDeclaration (Order::layout, [&byId] (const Declaration& d) { byId.emplace (d.id, d.defaultValue); });
+        return byId;
+    }();
+
+    const auto found = defaults.find (id);
+    return found != defaults.end() ? found->second : 0.0f;
 }
 } // namespace pid
 

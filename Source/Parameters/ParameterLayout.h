@@ -2,15 +2,25 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "Parameters/ParameterTable.h"
+
 namespace skarn
 {
 
-// All 528 parameters, in the order the host shows them: globals, stage
+// All parameters, in the order the host shows them: globals, stage
 // switches, the stage blocks kind by kind, then the macro knobs.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 namespace pid
 {
+    // How many parameters the layout declares.
+    inline constexpr int numParameters = table::countParameters();
+
+    // The default the table gives a parameter (for its instance, or its
+    // band), or 0 for an identifier the table does not declare. Message
+    // thread or any thread; the first call builds the index.
+    float defaultValueOf (const juce::String& id);
+
     // Identifiers the editor relays, one list per relay kind, in the order
     // the page builds the same lists. Together they hold every parameter once.
     juce::StringArray sliderParams();  // float parameters

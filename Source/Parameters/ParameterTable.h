@@ -1,8 +1,9 @@
 #pragma once
 
 // The description of every parameter, one row per parameter of a stage kind.
-// Only ParameterLayout.cpp includes this: the layout, its identifier list and
-// the relay lists all walk these rows, so they cannot disagree.
+// Reached through ParameterLayout.h: the layout, its identifier list, the
+// relay lists, the readers' fallbacks and the parameter count all derive from
+// these rows, so they cannot disagree.
 
 #include "Parameters/Params.h"
 #include "Parameters/ParameterRow.h"
@@ -214,5 +215,19 @@ constexpr const KindTable& tableFor (pid::Kind kind)
 constexpr pid::Kind layoutSwitchOrder[] = { pid::Kind::eq,      pid::Kind::distortion, pid::Kind::shaper,
                                             pid::Kind::phaser,  pid::Kind::flanger,    pid::Kind::filter,
                                             pid::Kind::clip,    pid::Kind::reverb };
+
+// How many parameters the rows declare: the globals, one switch per stage,
+// each kind's rows once per instance (an EQ's band rows once per band too)
+// and the macros.
+constexpr int countParameters()
+{
+    int count = static_cast<int> (std::size (leadingGlobals) + std::size (macros)) + pid::numStages;
+
+    for (const auto& k : kinds)
+        count += k.numRows * pid::instanceCount (k.kind);
+
+    count += static_cast<int> (std::size (eqBandRows)) * pid::numEqBands * pid::instanceCount (pid::Kind::eq);
+    return count;
+}
 
 } // namespace skarn::table

@@ -62,17 +62,63 @@ enum class Kind
     none
 };
 
+struct CatalogueEntry
+{
+    Kind kind;
+    int instance;
+};
+
+// The front interleaves the stages of a fresh chain; the spares follow by kind.
+inline constexpr CatalogueEntry catalogue[numStages] = {
+    { Kind::eq, 1 },         { Kind::distortion, 1 }, { Kind::eq, 2 },         { Kind::distortion, 2 },
+    { Kind::eq, 3 },         { Kind::shaper, 1 },     { Kind::eq, 4 },         { Kind::eq, 5 },
+    { Kind::eq, 6 },         { Kind::eq, 7 },         { Kind::eq, 8 },         { Kind::distortion, 3 },
+    { Kind::distortion, 4 }, { Kind::distortion, 5 }, { Kind::distortion, 6 }, { Kind::distortion, 7 },
+    { Kind::distortion, 8 }, { Kind::shaper, 2 },     { Kind::shaper, 3 },     { Kind::shaper, 4 },
+    { Kind::reverb, 1 },     { Kind::reverb, 2 },     { Kind::phaser, 1 },     { Kind::phaser, 2 },
+    { Kind::flanger, 1 },    { Kind::flanger, 2 },    { Kind::filter, 1 },     { Kind::filter, 2 },
+    { Kind::clip, 1 },       { Kind::clip, 2 },       { Kind::clip, 3 },       { Kind::clip, 4 },
+};
+
+constexpr bool inCatalogue (int position) noexcept
+{
+    return position >= 0 && position < numStages;
+}
+
 // Kind::none for anything outside the catalogue.
-Kind kindOf (int position) noexcept;
+constexpr Kind kindOf (int position) noexcept
+{
+    return inCatalogue (position) ? catalogue[position].kind : Kind::none;
+}
 
 // 1-based instance number within the stage's kind; 0 outside the catalogue.
-int instanceOf (int position) noexcept;
+constexpr int instanceOf (int position) noexcept
+{
+    return inCatalogue (position) ? catalogue[position].instance : 0;
+}
 
 // Catalogue position of a kind's instance; -1 if there is no such stage.
-int positionOf (Kind kind, int instance) noexcept;
+constexpr int positionOf (Kind kind, int instance) noexcept
+{
+    for (int position = 0; position < numStages; ++position)
+        if (catalogue[position].kind == kind && catalogue[position].instance == instance)
+            return position;
 
-// Number of instances of a kind in the catalogue (0 for Kind::none).
-int instanceCount (Kind kind) noexcept;
+    return -1;
+}
+
+// Number of instances of a kind in the catalogue (0 for Kind::none): the
+// size of every per-kind pool and table.
+constexpr int instanceCount (Kind kind) noexcept
+{
+    int count = 0;
+
+    for (const auto& entry : catalogue)
+        if (entry.kind == kind)
+            ++count;
+
+    return count;
+}
 
 // Stage parameter identifiers: prefix, instance number, '_' and suffix.
 juce::String eq (int stage, const char* suffix);

@@ -450,10 +450,10 @@ TEST (ClipStageTest, EveryInstanceBindsToTheLayout)
     {
         ClipParameters p;
         p.bind (lookup, instance);
-        const std::atomic<float>* all[] = { p.on, p.input, p.drive, p.tone, p.symmetry, p.clipFilter,
+        const skarn::dsp::BoundParameter all[] = { p.on, p.input, p.drive, p.tone, p.symmetry, p.clipFilter,
                                             p.mix, p.shelfFreq, p.shelfGain, p.lpFilter, p.output };
         for (size_t k = 0; k < std::size (all); ++k)
-            EXPECT_NE (all[k], nullptr) << "clip " << instance << " field " << k;
+            EXPECT_NE (all[k].value, nullptr) << "clip " << instance << " field " << k;
     }
 }
 

@@ -479,7 +479,7 @@ TEST (DistortionParameters, MapsValuesWithFallbacks)
     auto s = p.read (false);
     EXPECT_TRUE (s.on);
     EXPECT_EQ (s.type, 0);
-    EXPECT_FLOAT_EQ (s.drive, 0.4f);
+    EXPECT_FLOAT_EQ (s.drive, 0.15f); // distortion 3's own default
     EXPECT_EQ (s.bias, 0.0f);
     EXPECT_EQ (s.tone, 0.0f);
     EXPECT_FLOAT_EQ (s.mix, 1.0f);
@@ -507,7 +507,7 @@ TEST (DistortionParameters, MapsValuesWithFallbacks)
     values["ds3_drive"] = std::numeric_limits<float>::infinity();
     values["ds3_type"] = 1.0e30f;   // far out: still a valid (default) curve
     s = p.read (true);
-    EXPECT_FLOAT_EQ (s.drive, 0.4f);
+    EXPECT_FLOAT_EQ (s.drive, 0.15f);
     EXPECT_EQ (shape::distortionTypeOrDefault (s.type), shape::softClip);
 }
 

@@ -591,16 +591,18 @@ TEST (FilterStageTest, ParametersBindEveryIdentifierAndFallBackOnBadValues)
     {
         FilterParameters p;
         p.bind (lookup, instance);
-        for (auto* ptr : { p.on, p.type, p.cutoff, p.resonance, p.slope, p.drive, p.envAmount, p.envAttack,
+        for (const auto& ptr : { p.on, p.type, p.cutoff, p.resonance, p.slope, p.drive, p.envAmount, p.envAttack,
                            p.envRelease, p.lfoRate, p.lfoDepth, p.mix })
-            EXPECT_NE (ptr, nullptr) << "filter " << instance;
+            EXPECT_NE (ptr.value, nullptr) << "filter " << instance;
     }
 
     // NaN everywhere and nothing bound give the same fallbacks.
     FilterParameters bound;
     bound.bind (lookup, 1);
     const auto fromNaN = bound.read();
-    const auto unbound = FilterParameters {}.read();
+    FilterParameters nothingBound;
+    nothingBound.bind ({}, 1);
+    const auto unbound = nothingBound.read();
     for (const auto& s : { fromNaN, unbound })
     {
         EXPECT_TRUE (s.on);

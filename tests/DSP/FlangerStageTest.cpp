@@ -372,13 +372,14 @@ TEST (FlangerStageTest, ParametersBindEveryIdentifierAndFallBackOnBadValues)
     {
         FlangerParameters p;
         p.bind (lookup, instance);
-        for (auto* ptr : { p.on, p.rate, p.depth, p.delay, p.feedback, p.spread, p.mix })
-            EXPECT_NE (ptr, nullptr) << "flanger " << instance;
+        for (const auto& ptr : { p.on, p.rate, p.depth, p.delay, p.feedback, p.spread, p.mix })
+            EXPECT_NE (ptr.value, nullptr) << "flanger " << instance;
     }
 
-    FlangerParameters bound;
+    FlangerParameters bound, unbound;
     bound.bind (lookup, 1);
-    for (const auto& s : { bound.read(), FlangerParameters {}.read() })
+    unbound.bind ({}, 1);
+    for (const auto& s : { bound.read(), unbound.read() })
     {
         EXPECT_TRUE (s.on);
         EXPECT_FLOAT_EQ (s.rate, 0.3f);

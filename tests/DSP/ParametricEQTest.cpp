@@ -58,9 +58,10 @@ struct Tree
 
 std::vector<std::atomic<float>*> pointersOf (const EqParameters& p)
 {
-    std::vector<std::atomic<float>*> all { p.on, p.hpOn, p.hpFreq, p.hpSlope, p.lpOn, p.lpFreq, p.lpSlope, p.res, p.out };
+    std::vector<std::atomic<float>*> all { p.on.value, p.hpOn.value, p.hpFreq.value, p.hpSlope.value, p.lpOn.value,
+                                           p.lpFreq.value, p.lpSlope.value, p.res.value, p.out.value };
     for (const auto& b : p.bands)
-        all.insert (all.end(), { b.on, b.type, b.freq, b.gain, b.q });
+        all.insert (all.end(), { b.on.value, b.type.value, b.freq.value, b.gain.value, b.q.value });
     return all;
 }
 } // namespace
@@ -100,8 +101,8 @@ TEST (EqParameters, EveryInstanceBindsEveryParameterOfTheLayout)
         for (auto* p : pointersOf (params))
             EXPECT_NE (p, nullptr) << "EQ " << instance;
 
-        EXPECT_EQ (params.on, tree.lookup (skarn::pid::switchId (skarn::pid::positionOf (skarn::pid::Kind::eq, instance))));
-        EXPECT_EQ (params.bands[5].q, tree.lookup (skarn::pid::eqBand (instance, 6, "q")));
+        EXPECT_EQ (params.on.value, tree.lookup (skarn::pid::switchId (skarn::pid::positionOf (skarn::pid::Kind::eq, instance))).value);
+        EXPECT_EQ (params.bands[5].q.value, tree.lookup (skarn::pid::eqBand (instance, 6, "q")).value);
     }
 }
 
@@ -119,20 +120,26 @@ TEST (EqParameters, MissingAndNonFiniteValuesReadAsFallbacks)
     unbound.bind ([] (const juce::String&) { return nullptr; }, 3);
     nonFinite.bind (toNaN, 3);
 
+    // EQ 3's own defaults: its place in a fresh chain shapes its filters,
+    // and every EQ's bands share theirs.
+    const struct { bool on; float freq; } bands[] = {
+        { true, 60.0f }, { true, 250.0f }, { true, 1000.0f }, { true, 4000.0f }, { false, 700.0f }, { false, 8000.0f },
+    };
     for (const auto& s : { unbound.read(), nonFinite.read() })
     {
-        EXPECT_TRUE (s.on && s.hpOn && ! s.lpOn);
-        EXPECT_FLOAT_EQ (s.hpFreq, 30.0f);
+        EXPECT_TRUE (s.on && s.hpOn && s.lpOn);
+        EXPECT_FLOAT_EQ (s.hpFreq, 32.0f);
         EXPECT_EQ (s.hpSlope, 2);
-        EXPECT_FLOAT_EQ (s.lpFreq, 18000.0f);
+        EXPECT_FLOAT_EQ (s.lpFreq, 14000.0f);
         EXPECT_EQ (s.lpSlope, 1);
         EXPECT_FLOAT_EQ (s.res, 0.0f);
         EXPECT_FLOAT_EQ (s.outDb, 0.0f);
-        for (const auto& b : s.bands)
+        for (size_t i = 0; i < s.bands.size(); ++i)
         {
-            EXPECT_TRUE (b.on);
+            const auto& b = s.bands[i];
+            EXPECT_EQ (b.on, bands[i].on) << "band " << i + 1;
             EXPECT_EQ (b.type, 0);
-            EXPECT_FLOAT_EQ (b.freq, 1000.0f);
+            EXPECT_FLOAT_EQ (b.freq, bands[i].freq) << "band " << i + 1;
             EXPECT_FLOAT_EQ (b.gainDb, 0.0f);
             EXPECT_FLOAT_EQ (b.q, 1.0f);
         }
@@ -145,12 +152,12 @@ TEST (EqParameters, ConversionsRoundSwitchesAndScalePercent)
     EqParameters params;
     params.bind (tree.lookup, 2);
 
-    params.on->store (0.4f);
-    params.lpOn->store (0.6f);
-    params.hpSlope->store (2.6f);
-    params.bands[1].type->store (3.4f);
-    params.res->store (150.0f);
-    params.out->store (-7.5f);
+    params.on.value->store (0.4f);
+    params.lpOn.value->store (0.6f);
+    params.hpSlope.value->store (2.6f);
+    params.bands[1].type.value->store (3.4f);
+    params.res.value->store (150.0f);
+    params.out.value->store (-7.5f);
 
     const auto s = params.read();
     EXPECT_FALSE (s.on);
@@ -160,7 +167,7 @@ TEST (EqParameters, ConversionsRoundSwitchesAndScalePercent)
     EXPECT_FLOAT_EQ (s.res, 1.0f);
     EXPECT_FLOAT_EQ (s.outDb, -7.5f);
 
-    params.res->store (25.0f);
+    params.res.value->store (25.0f);
     EXPECT_FLOAT_EQ (params.read().res, 0.25f);
 }
 

@@ -381,13 +381,14 @@ TEST (PhaserStageTest, ParametersBindEveryIdentifierAndFallBackOnBadValues)
     {
         PhaserParameters p;
         p.bind (lookup, instance);
-        for (auto* ptr : { p.on, p.rate, p.depth, p.feedback, p.stages, p.centre, p.spread, p.mix })
-            EXPECT_NE (ptr, nullptr) << "phaser " << instance;
+        for (const auto& ptr : { p.on, p.rate, p.depth, p.feedback, p.stages, p.centre, p.spread, p.mix })
+            EXPECT_NE (ptr.value, nullptr) << "phaser " << instance;
     }
 
-    PhaserParameters bound;
+    PhaserParameters bound, unbound;
     bound.bind (lookup, 2);
-    for (const auto& s : { bound.read(), PhaserParameters {}.read() })
+    unbound.bind ({}, 2);
+    for (const auto& s : { bound.read(), unbound.read() })
     {
         EXPECT_TRUE (s.on);
         EXPECT_FLOAT_EQ (s.rate, 0.4f);

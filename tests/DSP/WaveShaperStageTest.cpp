@@ -326,7 +326,7 @@ TEST (WaveShaperParameters, MapsValuesWithFallbacks)
     auto s = p.read();
     EXPECT_TRUE (s.on);
     EXPECT_EQ (s.type, 0);
-    EXPECT_FLOAT_EQ (s.amount, 0.25f);
+    EXPECT_FLOAT_EQ (s.amount, 0.15f); // the spares' default; shaper 1 starts at 25
     EXPECT_FLOAT_EQ (s.harmonics, 0.5f);
     EXPECT_EQ (s.symmetry, 0.0f);
     EXPECT_FLOAT_EQ (s.mix, 1.0f);

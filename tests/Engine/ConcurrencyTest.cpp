@@ -4,6 +4,9 @@
 // nothing crashes, deadlocks or produces non-finite output.
 
 #include "TestHelpers.h"
+#include "DSP/ClipStage.h"
+#include "DSP/FilterStage.h"
+#include "DSP/ParametricEQ.h"
 
 #include <gtest/gtest.h>
 

@@ -51,7 +51,7 @@ TEST (PluginState, FreshInstanceSavesItsSettingsAndEveryParameter)
     EXPECT_EQ (xml->getStringAttribute ("presetName"), "Init");
     EXPECT_EQ (xml->getStringAttribute ("stage"), "0");
     EXPECT_EQ (xml->getStringAttribute ("chain"), "0,1,2,3,4,5,6,20");
-    EXPECT_EQ (xml->getNumChildElements(), 528);
+    EXPECT_EQ (xml->getNumChildElements(), MorkhaalAudioProcessor::numParameters);
 
     // Saving never touches the live tree.
     EXPECT_FALSE (p.parameters.state.hasProperty ("uiMode"));

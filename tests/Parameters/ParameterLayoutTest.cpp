@@ -79,8 +79,11 @@ TEST_F (ParameterLayoutTest, HasEveryParameterOnceSplitByType)
     }
 
     const auto ids = builtIds();
-    EXPECT_EQ (ids.size(), 528);
-    EXPECT_EQ (std::set<juce::String> (ids.begin(), ids.end()).size(), 528u);
+    // The count the table derives, pinned: saved sessions hold one record
+    // per parameter, so a change here must be deliberate.
+    static_assert (skarn::pid::numParameters == 528);
+    EXPECT_EQ (ids.size(), skarn::pid::numParameters);
+    EXPECT_EQ (std::set<juce::String> (ids.begin(), ids.end()).size(), (size_t) skarn::pid::numParameters);
     EXPECT_EQ (floats, 348);
     EXPECT_EQ (choices, 83);
     EXPECT_EQ (toggles, 97);

@@ -1,6 +1,7 @@
 // Runs the built morkhaal-render program on small generated files, the way a
 // user's script would, and checks what lands on disk and on the streams.
 
+#include "Parameters/ParameterLayout.h"
 #include "Parameters/Params.h"
 
 #include <gtest/gtest.h>
@@ -499,7 +500,7 @@ TEST_F (RenderTool, ListsEveryParameterWithRangeAndDefault)
     const auto r = run ({ "--list-params" });
     ASSERT_EQ (r.exitCode, 0) << r.err;
     const auto lines = juce::StringArray::fromLines (r.out.trimEnd());
-    EXPECT_EQ (lines.size(), 528);
+    EXPECT_EQ (lines.size(), skarn::pid::numParameters);
     EXPECT_TRUE (lines.contains ("dryWet\tMix\t0 to 100 %\t100"));
     EXPECT_TRUE (lines.contains ("oversample\tOversampling\t0 to 3 (Off, 2x, 4x, 8x)\t2 (4x)"));
     EXPECT_TRUE (lines.contains ("reverb1On\tReverb 1 On\t0 to 1 (off, on)\t0 (off)"));

@@ -1,32 +1,35 @@
-// The processor's stage pool: binding, preparation, per-block settings,
-// processing-rate changes, dispatch of chain entries and transfer curves.
-
-#include "Engine/PluginProcessor.h"
+#include "Engine/StagePool.h"
 
 #include "DSP/ClipTransferCurve.h"
-#include "Parameters/Params.h"
 #include "DSP/TransferCurve.h"
 
-using skarn::pid::Kind;
-
-void MorkhaalAudioProcessor::bindStageParameters()
+namespace skarn
 {
-    const skarn::dsp::ParameterLookup lookup = [this] (const juce::String& id) { return parameters.getRawParameterValue (id); };
+using pid::Kind;
 
-    for (int i = 0; i < 8; ++i) eqParameters[(size_t) i].bind (lookup, i + 1);
-    for (int i = 0; i < 8; ++i) distortionParameters[(size_t) i].bind (lookup, i + 1);
-    for (int i = 0; i < 4; ++i) shaperParameters[(size_t) i].bind (lookup, i + 1);
-    for (int i = 0; i < 4; ++i) clipParameters[(size_t) i].bind (lookup, i + 1);
-    for (int i = 0; i < 2; ++i)
-    {
-        filterParameters[(size_t) i].bind (lookup, i + 1);
-        phaserParameters[(size_t) i].bind (lookup, i + 1);
-        flangerParameters[(size_t) i].bind (lookup, i + 1);
-        reverbParameters[(size_t) i].bind (lookup, i + 1);
-    }
+namespace
+{
+template <typename Parameters, size_t N>
+void bindEach (std::array<Parameters, N>& parameters, const dsp::ParameterLookup& lookup)
+{
+    for (size_t i = 0; i < N; ++i)
+        parameters[i].bind (lookup, (int) i + 1);
+}
+} // namespace
+
+void StagePool::bind (const dsp::ParameterLookup& lookup)
+{
+    bindEach (eqParameters, lookup);
+    bindEach (distortionParameters, lookup);
+    bindEach (shaperParameters, lookup);
+    bindEach (clipParameters, lookup);
+    bindEach (filterParameters, lookup);
+    bindEach (phaserParameters, lookup);
+    bindEach (flangerParameters, lookup);
+    bindEach (reverbParameters, lookup);
 }
 
-void MorkhaalAudioProcessor::prepareStages (double sampleRate, int numChannels, int maximumBlockSize)
+void StagePool::prepare (double sampleRate, int numChannels, int maximumBlockSize)
 {
     for (auto& s : eqs) s.prepare (sampleRate, numChannels);
     for (auto& s : distortions) s.prepare (sampleRate, numChannels);
@@ -38,7 +41,7 @@ void MorkhaalAudioProcessor::prepareStages (double sampleRate, int numChannels, 
     for (auto& s : reverbs) s.prepare (sampleRate, numChannels, maximumBlockSize);
 }
 
-void MorkhaalAudioProcessor::resetStages() noexcept
+void StagePool::reset() noexcept
 {
     for (auto& s : eqs) s.reset();
     for (auto& s : distortions) s.reset();
@@ -50,7 +53,7 @@ void MorkhaalAudioProcessor::resetStages() noexcept
     for (auto& s : reverbs) s.reset();
 }
 
-void MorkhaalAudioProcessor::applyProcessingRate (double rate) noexcept
+void StagePool::setProcessingRate (double rate) noexcept
 {
     for (auto& s : eqs) s.setProcessingRate (rate);
     for (auto& s : distortions) s.setProcessingRate (rate);
@@ -62,25 +65,23 @@ void MorkhaalAudioProcessor::applyProcessingRate (double rate) noexcept
     for (auto& s : clips) s.setProcessingRate (rate);
 }
 
-void MorkhaalAudioProcessor::applyStageSettings() noexcept
+void StagePool::applySettings (bool autoGain) noexcept
 {
-    // Every stage refreshes its settings each block, in the chain or not, so a
-    // stage put into the chain later starts with current settings.
     for (size_t i = 0; i < eqs.size(); ++i) eqs[i].update (eqParameters[i].read());
-    for (size_t i = 0; i < distortions.size(); ++i) distortions[i].update (distortionParameters[i].read (autoGainEnabled));
+    for (size_t i = 0; i < distortions.size(); ++i) distortions[i].update (distortionParameters[i].read (autoGain));
     for (size_t i = 0; i < shapers.size(); ++i) shapers[i].update (shaperParameters[i].read());
     for (size_t i = 0; i < reverbs.size(); ++i) reverbs[i].update (reverbParameters[i].read());
     for (size_t i = 0; i < phasers.size(); ++i) phasers[i].update (phaserParameters[i].read());
     for (size_t i = 0; i < flangers.size(); ++i) flangers[i].update (flangerParameters[i].read());
-    for (size_t i = 0; i < clips.size(); ++i) clips[i].update (clipParameters[i].read (autoGainEnabled));
+    for (size_t i = 0; i < clips.size(); ++i) clips[i].update (clipParameters[i].read (autoGain));
     for (size_t i = 0; i < filters.size(); ++i) filters[i].update (filterParameters[i].read());
 }
 
-void MorkhaalAudioProcessor::runStage (int stage, float* const* channels, int numChannels, int numSamples) noexcept
+void StagePool::run (int stage, float* const* channels, int numChannels, int numSamples) noexcept
 {
-    const auto index = (size_t) (skarn::pid::instanceOf (stage) - 1);
+    const auto index = (size_t) (pid::instanceOf (stage) - 1);
 
-    switch (skarn::pid::kindOf (stage))
+    switch (pid::kindOf (stage))
     {
         case Kind::eq:         eqs[index].process (channels, numChannels, numSamples); break;
         case Kind::distortion: distortions[index].process (channels, numChannels, numSamples); break;
@@ -94,11 +95,11 @@ void MorkhaalAudioProcessor::runStage (int stage, float* const* channels, int nu
     }
 }
 
-void MorkhaalAudioProcessor::resetStage (int stage) noexcept
+void StagePool::resetStage (int stage) noexcept
 {
-    const auto index = (size_t) (skarn::pid::instanceOf (stage) - 1);
+    const auto index = (size_t) (pid::instanceOf (stage) - 1);
 
-    switch (skarn::pid::kindOf (stage))
+    switch (pid::kindOf (stage))
     {
         case Kind::eq:         eqs[index].reset(); break;
         case Kind::distortion: distortions[index].reset(); break;
@@ -112,20 +113,21 @@ void MorkhaalAudioProcessor::resetStage (int stage) noexcept
     }
 }
 
-void MorkhaalAudioProcessor::readTransferCurve (int stage, std::vector<float>& out) const
+void StagePool::readTransferCurve (int stage, std::vector<float>& out) const
 {
-    const auto index = (size_t) (skarn::pid::instanceOf (stage) - 1);
+    const auto index = (size_t) (pid::instanceOf (stage) - 1);
 
-    switch (skarn::pid::kindOf (stage))
+    switch (pid::kindOf (stage))
     {
-        case Kind::distortion: skarn::dsp::distortionTransferCurve (distortions[index], out); break;
-        case Kind::shaper:     skarn::dsp::shaperTransferCurve (shapers[index], out); break;
-        case Kind::clip:       skarn::dsp::clipTransferCurve (clips[index], out); break;
+        case Kind::distortion: dsp::distortionTransferCurve (distortions[index], out); break;
+        case Kind::shaper:     dsp::shaperTransferCurve (shapers[index], out); break;
+        case Kind::clip:       dsp::clipTransferCurve (clips[index], out); break;
         case Kind::eq:
         case Kind::reverb:
         case Kind::phaser:
         case Kind::flanger:
         case Kind::filter:
-        case Kind::none:       skarn::dsp::identityTransferCurve (out); break;
+        case Kind::none:       dsp::identityTransferCurve (out); break;
     }
 }
+} // namespace skarn
