@@ -56,6 +56,19 @@ export function setValue(id, value, push = true) {
     return true;
 }
 
+// The plug-in's value events arrive in batches (a preset load or the relays'
+// first states are hundreds of them in one go); the conditional states are
+// refreshed once after the batch rather than once per event.
+let refreshPending = false;
+function refreshAfterThisBatch() {
+    if (refreshPending) return;
+    refreshPending = true;
+    queueMicrotask(() => {
+        refreshPending = false;
+        refreshConditionalStates();
+    });
+}
+
 /**
  * Follows the plug-in: a preset load, host automation or a macro reaches the
  * page one parameter at a time through these listeners. Nothing is sent back.
@@ -80,7 +93,7 @@ export function subscribeToBackend() {
             if (!Number.isFinite(index)) return;
             values[id] = index;
             updateControls(id, index);
-            refreshConditionalStates();
+            refreshAfterThisBatch();
             requestDraw();
         });
     }
@@ -89,7 +102,7 @@ export function subscribeToBackend() {
             const on = Boolean(state.getValue());
             values[id] = on;
             updateControls(id, on);
-            refreshConditionalStates();
+            refreshAfterThisBatch();
             requestDraw();
         });
     }

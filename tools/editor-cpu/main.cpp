@@ -7,10 +7,11 @@
 // own work is timed apart and taken out of the host's figure, so what is
 // left is what the editor costs.
 //
-//   morkhaal-editor-cpu [--seconds N] [--settle N] [--silent] [--time-draws]
+//   morkhaal-editor-cpu [--seconds N] [--settle N] [--silent] [--time-draws] [--easy] [--scale PERCENT]
 //
 // --silent plays silence instead; --time-draws also times the display's own
-// drawing of one frame inside the web engine.
+// drawing of one frame inside the web engine; --easy opens the easy view,
+// where the wordmark glows with the input instead of the display drawing.
 //
 // Needs an X display; scripts/editor-cpu.sh runs it under a private Xvfb.
 
@@ -204,6 +205,7 @@ int main (int argc, char** argv)
     const auto settle = optionValue (args, "--settle", 8.0);
     const auto silent = args.contains ("--silent");
     const auto timeDraws = args.contains ("--time-draws");
+    const auto easy = args.contains ("--easy");
 
     // Posing as an application is what makes the web view start its engine
     // from this program rather than from a plug-in's helper.
@@ -211,7 +213,8 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
 
     MorkhaalAudioProcessor p { createMorkhaalEditor };
-    p.easyMode = false;
+    p.easyMode = easy;
+    p.uiScale = (int) optionValue (args, "--scale", 100.0);
     p.selectedStage = 0;
     for (const auto& v : morkhaal::tools::eqOnAKick)
         if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p.parameters.getParameter (v.id)))
@@ -242,7 +245,7 @@ int main (int argc, char** argv)
 
     const auto ticksPerSecond = (double) sysconf (_SC_CLK_TCK);
     double total = 0.0;
-    std::cout << (silent ? "Silence" : "A kick playing") << ", full view, EQ 1 on the display, " << seconds << " s:" << std::endl;
+    std::cout << (silent ? "Silence" : "A kick playing") << (easy ? ", easy view, " : ", full view, EQ 1 on the display, ") << seconds << " s:" << std::endl;
     for (const auto& [pid, sample] : after)
     {
         const auto start = before.count (pid) != 0 ? before.at (pid).ticks : 0;
