@@ -5,6 +5,8 @@
 #include <atomic>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #ifndef MORKHAAL_UPDATE_ENDPOINT
  #define MORKHAAL_UPDATE_ENDPOINT ""
@@ -247,8 +249,19 @@ bool UpdateChecker::start()
     if (! status->tryBegin())
         return false;
 
+    // A plain detached thread: juce::Thread::launch deletes its thread object
+    // at the thread's end, which can come while launch still holds the
+    // object's lock when a cancelled check ends at once.
     liveThreads.fetch_add (1);
-    const auto launched = juce::Thread::launch ([record = status, url] { runCheck (*record, url); });
+    auto launched = true;
+    try
+    {
+        std::thread ([record = status, url] { runCheck (*record, url); }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        launched = false;
+    }
 
     if (! launched)
     {
