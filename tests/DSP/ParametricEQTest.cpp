@@ -316,10 +316,10 @@ TEST (EqDesign, CurveIsFlatWhenOffSkipsBandsThatAreOffAndFloorsAtMinus60)
 
     EXPECT_NEAR (ParametricEQ::curveFrequency (0), 20.44, 0.01);
     EXPECT_NEAR (ParametricEQ::curveFrequency (159), 19573.0, 1.0);
-    EXPECT_EQ (eq::toCurveDb (0.0), -60.0f);
-    EXPECT_EQ (eq::toCurveDb (-1.0), -60.0f);
-    EXPECT_EQ (eq::toCurveDb (std::numeric_limits<double>::quiet_NaN()), -60.0f);
-    EXPECT_EQ (eq::toCurveDb (1.0e-4), -60.0f);
+    EXPECT_EQ (toCurveDb (0.0), -60.0f);
+    EXPECT_EQ (toCurveDb (-1.0), -60.0f);
+    EXPECT_EQ (toCurveDb (std::numeric_limits<double>::quiet_NaN()), -60.0f);
+    EXPECT_EQ (toCurveDb (1.0e-4), -60.0f);
 }
 
 //==============================================================================
