@@ -378,9 +378,6 @@ void ClipStage::readResponseCurve (std::vector<float>& out) const
 //==============================================================================
 void ClipParameters::bind (const ParameterLookup& lookup, int instance)
 {
-    if (! lookup)
-        return;
-
     on = lookup (pid::switchId (pid::positionOf (pid::Kind::clip, instance)));
     input = lookup (pid::clip (instance, "input"));
     drive = lookup (pid::clip (instance, "drive"));
