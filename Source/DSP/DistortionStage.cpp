@@ -1,4 +1,5 @@
 #include "DSP/DistortionStage.h"
+#include "DSP/Designs.h"
 
 #include "DSP/DistortionShapes.h"
 #include "DSP/NonFinite.h"
@@ -11,14 +12,6 @@ namespace skarn::dsp
 {
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
-    // 8 Hz one-pole DC blocker: pole at exp(-2 pi 8 / fs).
-    float dcBlockerPole (double rate) noexcept
-    {
-        return (float) std::exp (-16.0 * pi / rate);
-    }
-
     // A section whose numerator equals its denominator (b0 = 1, b1 = a1,
     // b2 = a2) returns its input exactly and keeps a zero state at zero.
     bool isTransparent (const BiquadCoeffs& c) noexcept
@@ -36,30 +29,12 @@ namespace
     void designToneShelves (double rate, float tone, BiquadCoeffs& low, BiquadCoeffs& high) noexcept
     {
         const auto f0 = std::min (0.49 * rate, 700.0);
-        const auto w0 = 2.0 * pi * f0 / rate;
+        const auto w0 = juce::MathConstants<double>::twoPi * f0 / rate;
         const auto cosw = std::cos (w0);
         const auto alpha = std::sin (w0) / 1.2;
 
-        {
-            const auto A = std::pow (10.0, -9.0 * (double) tone / 40.0);
-            const auto sqA2alpha = 2.0 * std::sqrt (A) * alpha;
-            const auto a0 = (A + 1.0) + (A - 1.0) * cosw + sqA2alpha;
-            low.b0 = A * ((A + 1.0) - (A - 1.0) * cosw + sqA2alpha) / a0;
-            low.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cosw) / a0;
-            low.b2 = A * ((A + 1.0) - (A - 1.0) * cosw - sqA2alpha) / a0;
-            low.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cosw) / a0;
-            low.a2 = ((A + 1.0) + (A - 1.0) * cosw - sqA2alpha) / a0;
-        }
-        {
-            const auto A = std::pow (10.0, 9.0 * (double) tone / 40.0);
-            const auto sqA2alpha = 2.0 * std::sqrt (A) * alpha;
-            const auto a0 = (A + 1.0) - (A - 1.0) * cosw + sqA2alpha;
-            high.b0 = A * ((A + 1.0) + (A - 1.0) * cosw + sqA2alpha) / a0;
-            high.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cosw) / a0;
-            high.b2 = A * ((A + 1.0) + (A - 1.0) * cosw - sqA2alpha) / a0;
-            high.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cosw) / a0;
-            high.a2 = ((A + 1.0) - (A - 1.0) * cosw - sqA2alpha) / a0;
-        }
+        low = cookbookLowShelf (std::pow (10.0, -9.0 * (double) tone / 40.0), cosw, alpha);
+        high = cookbookHighShelf (std::pow (10.0, 9.0 * (double) tone / 40.0), cosw, alpha);
     }
 
     // One TDF-II step in double, as BiquadState::processDouble, on local state.
@@ -155,7 +130,7 @@ void DistortionStage::computeDerived() noexcept
     driveGain = shape::driveGain (settings.drive);
     compensation = settings.autoGain ? shape::levelCompensation (settings.type, driveGain, settings.bias, settings.drive)
                                      : 1.0f;
-    outGain = std::pow (10.0f, settings.outDb / 20.0f);
+    outGain = gainFromDecibels (settings.outDb);
     dcCoeff = dcBlockerPole (sampleRate);
 }
 

@@ -12,8 +12,6 @@ namespace skarn::dsp
 {
 namespace
 {
-constexpr double twoPi = 2.0 * 3.14159265358979323846;
-
 // The highest oversampling factor; the lines never need to grow past it.
 constexpr double maxOversampling = 8.0;
 
@@ -185,7 +183,7 @@ void FlangerStage::process (float* const* audio, int numChannels, int numSamples
             if (fixedDelay)
                 return minDelay;
 
-            const auto s = (float) std::sin (twoPi * (offset + phase));
+            const auto s = (float) std::sin (juce::MathConstants<double>::twoPi * (offset + phase));
             const float u = 0.5f * s + 0.5f;
             return (double) u * range + minDelay;
         },

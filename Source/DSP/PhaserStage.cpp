@@ -12,9 +12,6 @@ namespace skarn::dsp
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double twoPi = 2.0 * pi;
-
 // Sweep coefficients are worked out a chunk at a time and shared by every
 // channel whose LFO stands at the same point (all of them at zero spread).
 constexpr int chunkSize = 64;
@@ -106,7 +103,7 @@ double PhaserStage::lfoOffset (int channel) const noexcept
 
 float PhaserStage::coefficientAt (double phase, double offset, double ratio) const noexcept
 {
-    const auto s = (float) std::sin (twoPi * (offset + phase));
+    const auto s = (float) std::sin (juce::MathConstants<double>::twoPi * (offset + phase));
     const float u = 0.5f * s + 0.5f;
 
     // Exponential sweep: equal LFO travel gives equal musical intervals.
@@ -116,7 +113,7 @@ float PhaserStage::coefficientAt (double phase, double offset, double ratio) con
     f = ! (f >= 20.0) ? 20.0 : std::min (f, 0.49 * sampleRate);
 
     // Bilinear first-order allpass (a + z^-1) / (1 + a z^-1): -90 degrees at f.
-    const double m = std::tan (pi * f / sampleRate);
+    const double m = std::tan (juce::MathConstants<double>::pi * f / sampleRate);
     return (float) ((m - 1.0) / (m + 1.0));
 }
 

@@ -1,4 +1,5 @@
 #include "DSP/WaveShaperStage.h"
+#include "DSP/Designs.h"
 
 #include "Parameters/Params.h"
 
@@ -9,8 +10,6 @@ namespace skarn::dsp
 {
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     int readIndex (const BoundParameter& p) noexcept
     {
         // Kept far inside int range before rounding; unknown types fall back
@@ -77,8 +76,8 @@ void WaveShaperStage::clearStates() noexcept
 
 void WaveShaperStage::computeDerived() noexcept
 {
-    outGain = std::pow (10.0f, outDb / 20.0f);
-    dcCoeff = (float) std::exp (-16.0 * pi / sampleRate);   // 8 Hz DC blocker
+    outGain = gainFromDecibels (outDb);
+    dcCoeff = dcBlockerPole (sampleRate);
     coeffs = shape::makeReshapeCoeffs (amount, harmonics);
 
     // The function's output at silence: subtracting it keeps a silent input

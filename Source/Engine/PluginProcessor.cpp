@@ -1,5 +1,6 @@
 #include "Engine/PluginProcessor.h"
 
+#include "DSP/Designs.h"
 #include "DSP/NonFinite.h"
 #include "Parameters/ParameterReader.h"
 #include "Parameters/Params.h"
@@ -397,7 +398,7 @@ void MorkhaalAudioProcessor::runChain (float* const* channels, int numChannels, 
 void MorkhaalAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept
 {
     const auto ceilingDb = juce::jlimit (-12.0f, 0.0f, readParameter (globals.ceiling));
-    const auto limit = std::pow (10.0f, ceilingDb / 20.0f);
+    const auto limit = skarn::dsp::gainFromDecibels (ceilingDb);
     const auto channels = juce::jmin (numChannels, maxProcessedChannels);
 
     float* wet[maxProcessedChannels] {};

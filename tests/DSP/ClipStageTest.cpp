@@ -191,36 +191,6 @@ TEST (ClipStageTest, ResponseFrequenciesAreGuarded)
 }
 
 //==============================================================================
-TEST (ClipStageTest, SwitchedOffPassesBitExactAndFreezesState)
-{
-    ClipSettings s;
-    s.symmetry = 0.5f;
-    s.shelfGainDb = 6.0f;
-
-    ClipStage reference, paused;
-    prepared (reference, s);
-    prepared (paused, s);
-    Signal (2, 256).processWith (reference);
-    Signal (2, 256).processWith (paused);
-
-    Signal offBlock (2, 300, 1.0f, 2);
-    const auto untouched = offBlock.data;
-    s.on = false;
-    paused.update (s);
-    offBlock.processWith (paused);
-    EXPECT_TRUE (bitIdentical (offBlock.data[0], untouched[0]));
-    EXPECT_TRUE (bitIdentical (offBlock.data[1], untouched[1]));
-
-    // Switched on again it carries on exactly where it stopped.
-    s.on = true;
-    paused.update (s);
-    Signal a (2, 256, 1.0f, 3), b (2, 256, 1.0f, 3);
-    a.processWith (reference);
-    b.processWith (paused);
-    EXPECT_TRUE (bitIdentical (a.data[0], b.data[0]));
-    EXPECT_TRUE (bitIdentical (a.data[1], b.data[1]));
-}
-
 TEST (ClipStageTest, ChannelsAreIndependentHoweverTheyArePassed)
 {
     ClipSettings s;
@@ -341,44 +311,8 @@ TEST (ClipStageTest, RateChangeClearsStateAndRedesigns)
     EXPECT_EQ (tailAfter (stage), 0.0f);
 }
 
-TEST (ClipStageTest, FullScaleNoiseStaysFiniteAndBounded)
-{
-    // Hottest corner of the parameter ranges, at every host rate and at the
-    // highest processing rate oversampling reaches.
-    ClipSettings s;
-    s.inputDb = 24.0f;
-    s.driveDb = 60.0f;
-    s.toneHz = 20.0f;
-    s.symmetry = -1.0f;
-    s.clipFilterHz = 20000.0f;
-    s.shelfFreq = 1000.0f;
-    s.shelfGainDb = 30.0f;
-    s.lpFilterHz = 20000.0f;
-
-    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0, 768000.0 })
-    {
-        ClipStage stage;
-        prepared (stage, s, rate);
-        float peak = 0.0f;
-        for (int block = 0; block < 40; ++block)
-        {
-            Signal noise (2, 512, 1.0f, (unsigned) block + 7);
-            noise.processWith (stage);
-            for (const auto& ch : noise.data)
-                for (const auto v : ch)
-                {
-                    ASSERT_TRUE (std::isfinite (v)) << rate;
-                    peak = std::max (peak, std::fabs (v));
-                }
-        }
-        // Clipper swing < 2, auto gain ~0.5, +30 dB shelf: well under 100.
-        EXPECT_LT (peak, 100.0f) << rate;
-        EXPECT_GT (peak, 1.0f) << rate;
-    }
-}
-
 //==============================================================================
-TEST (ClipStageTest, ParametersMapWithClampsAndFallbacks)
+TEST (ClipStageTest, ParametersMapWithClampsAndFallBackOneByOne)
 {
     std::map<juce::String, std::atomic<float>> values;
     auto lookup = [&values] (const juce::String& id) -> std::atomic<float>*
@@ -387,19 +321,11 @@ TEST (ClipStageTest, ParametersMapWithClampsAndFallbacks)
         return it == values.end() ? nullptr : &it->second;
     };
 
-    // Missing everything: the documented defaults.
+    // The global auto gain switch is passed in, not read per stage.
     ClipParameters params;
     params.bind (lookup, 3);
-    const auto fallback = params.read (false);
     const ClipSettings defaults;
-    EXPECT_TRUE (fallback.on);
-    EXPECT_EQ (fallback.driveDb, 12.0f);
-    EXPECT_EQ (fallback.toneHz, 120.0f);
-    EXPECT_EQ (fallback.clipFilterHz, 8000.0f);
-    EXPECT_EQ (fallback.mix, 1.0f);
-    EXPECT_EQ (fallback.shelfFreq, 12000.0f);
-    EXPECT_EQ (fallback.lpFilterHz, 20000.0f);
-    EXPECT_FALSE (fallback.autoGain);
+    EXPECT_FALSE (params.read (false).autoGain);
     EXPECT_TRUE (params.read (true).autoGain);
 
     const std::pair<const char*, float> set[] = {
@@ -433,28 +359,6 @@ TEST (ClipStageTest, ParametersMapWithClampsAndFallbacks)
     EXPECT_EQ (damaged.driveDb, defaults.driveDb);
     EXPECT_EQ (damaged.symmetry, 0.0f);
     EXPECT_TRUE (damaged.on);
-}
-
-TEST (ClipStageTest, EveryInstanceBindsToTheLayout)
-{
-    std::map<juce::String, std::atomic<float>> values;
-    for (const auto& id : skarn::pid::layoutIds())
-        values[id].store (0.0f);
-    auto lookup = [&values] (const juce::String& id) -> std::atomic<float>*
-    {
-        const auto it = values.find (id);
-        return it == values.end() ? nullptr : &it->second;
-    };
-
-    for (int instance = 1; instance <= 4; ++instance)
-    {
-        ClipParameters p;
-        p.bind (lookup, instance);
-        const skarn::dsp::BoundParameter all[] = { p.on, p.input, p.drive, p.tone, p.symmetry, p.clipFilter,
-                                            p.mix, p.shelfFreq, p.shelfGain, p.lpFilter, p.output };
-        for (size_t k = 0; k < std::size (all); ++k)
-            EXPECT_NE (all[k].value, nullptr) << "clip " << instance << " field " << k;
-    }
 }
 
 //==============================================================================

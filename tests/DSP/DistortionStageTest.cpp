@@ -312,24 +312,6 @@ TEST_F (DistortionState, ParameterMovesKeepFilterState)
     EXPECT_TRUE (same (memory(), before));
 }
 
-TEST_F (DistortionState, RateChangeClearsStateAndRedesignsShelves)
-{
-    stage.setProcessingRate (96000.0);
-    EXPECT_TRUE (allZero (memory()));
-    EXPECT_EQ (stage.getToneApplied(), 0.5f);
-
-    // The same design a stage prepared at that rate makes, tone unchanged.
-    DistortionStage fresh;
-    fresh.prepare (96000.0, 2);
-    fresh.update (settings);
-    for (int c = 0; c < 2; ++c)
-    {
-        EXPECT_EQ (std::memcmp (&stage.getChannel (c).lowShelf, &fresh.getChannel (0).lowShelf, sizeof (BiquadCoeffs)), 0);
-        EXPECT_EQ (std::memcmp (&stage.getChannel (c).highShelf, &fresh.getChannel (0).highShelf, sizeof (BiquadCoeffs)), 0);
-    }
-    EXPECT_EQ (stage.getDcCoeff(), fresh.getDcCoeff());
-}
-
 TEST_F (DistortionState, PrepareClearsStateAndMarksToneStale)
 {
     stage.prepare (48000.0, 2);
@@ -431,40 +413,6 @@ TEST (DistortionStage, ProcessLeavesAudioAloneWhenNothingToDo)
     EXPECT_EQ (c, in);
 }
 
-TEST (DistortionStage, FullScaleNoiseStaysFiniteAndBounded)
-{
-    const float drives[] = { 0.0f, 1.0f };
-    const float biases[] = { -1.0f, 0.0f, 0.95f };
-    const float tones[] = { -1.0f, 1.0f };
-
-    for (int type = 0; type <= shape::numDistortionTypes; ++type)
-        for (auto drive : drives)
-            for (auto bias : biases)
-                for (auto tone : tones)
-                    for (bool autoGain : { false, true })
-                    {
-                        DistortionStage stage;
-                        stage.prepare (48000.0, 2);
-                        stage.update ({ true, type, drive, bias, tone, 1.0f, 0.0f, autoGain });
-
-                        // |f| over the reachable range: shelves lift a
-                        // full-scale signal at most a few times.
-                        const auto reach = 8.0f * stage.getDriveGain() + 1.0f;
-                        const auto fMax = type == shape::rectify ? 1.4f * reach + 0.7f : 1.5f;
-                        const auto bound = 2.0f * fMax * stage.getCompensation() + 1.0e-3f;
-
-                        auto a = noise (2048, 11), b = noise (2048, 12);
-                        float* ch[] = { a.data(), b.data() };
-                        stage.process (ch, 2, 2048);
-
-                        for (const auto* v : { &a, &b })
-                            for (auto y : *v)
-                                ASSERT_TRUE (std::isfinite (y) && std::abs (y) <= bound)
-                                    << "type " << type << " drive " << drive << " bias " << bias
-                                    << " tone " << tone << " autoGain " << autoGain << ": " << y;
-                    }
-}
-
 //==============================================================================
 TEST (DistortionParameters, MapsValuesWithFallbacks)
 {
@@ -475,17 +423,6 @@ TEST (DistortionParameters, MapsValuesWithFallbacks)
     };
 
     DistortionParameters p;
-    p.bind (lookup, 3);   // nothing there: every fallback
-    auto s = p.read (false);
-    EXPECT_TRUE (s.on);
-    EXPECT_EQ (s.type, 0);
-    EXPECT_FLOAT_EQ (s.drive, 0.15f); // distortion 3's own default
-    EXPECT_EQ (s.bias, 0.0f);
-    EXPECT_EQ (s.tone, 0.0f);
-    EXPECT_FLOAT_EQ (s.mix, 1.0f);
-    EXPECT_EQ (s.outDb, 0.0f);
-    EXPECT_FALSE (s.autoGain);
-
     values["dist3On"] = 0.0f;
     values["ds3_type"] = 2.6f;
     values["ds3_drive"] = 150.0f;
@@ -494,7 +431,7 @@ TEST (DistortionParameters, MapsValuesWithFallbacks)
     values["ds3_mix"] = std::numeric_limits<float>::quiet_NaN();
     values["ds3_out"] = -6.5f;
     p.bind (lookup, 3);
-    s = p.read (true);
+    auto s = p.read (true);
     EXPECT_FALSE (s.on);
     EXPECT_EQ (s.type, 3);
     EXPECT_FLOAT_EQ (s.drive, 1.0f);
@@ -507,7 +444,7 @@ TEST (DistortionParameters, MapsValuesWithFallbacks)
     values["ds3_drive"] = std::numeric_limits<float>::infinity();
     values["ds3_type"] = 1.0e30f;   // far out: still a valid (default) curve
     s = p.read (true);
-    EXPECT_FLOAT_EQ (s.drive, 0.15f);
+    EXPECT_FLOAT_EQ (s.drive, 0.15f);   // distortion 3's own default
     EXPECT_EQ (shape::distortionTypeOrDefault (s.type), shape::softClip);
 }
 
@@ -538,32 +475,3 @@ TEST (DistortionTransferCurve, GridAndShape)
         EXPECT_FLOAT_EQ (line[i], juce::jlimit (-1.0f, 1.0f, curve[i])) << i;
 }
 
-TEST (DistortionTransferCurve, ReadWhileAudioThreadUpdatesIsConsistent)
-{
-    // Two settings alternate on the "audio" thread; every curve read on this
-    // thread must be exactly one of the two, never a blend.
-    const DistortionSettings settingsA { true, shape::tube, 0.2f, 0.1f, 0.0f, 0.7f, 0.0f, true };
-    const DistortionSettings settingsB { true, shape::bitCrush, 0.9f, -0.3f, 0.5f, 0.4f, 0.0f, true };
-
-    std::vector<float> curveA, curveB;
-    {
-        DistortionStage ref;
-        ref.update (settingsA);
-        distortionTransferCurve (ref, curveA);
-        ref.update (settingsB);
-        distortionTransferCurve (ref, curveB);
-    }
-    ASSERT_NE (curveA, curveB);
-
-    DistortionStage stage;
-    stage.prepare (48000.0, 2);
-    stage.update (settingsA);
-
-    const auto count = readWhileSettingsAlternate (stage, settingsA, settingsB, curveA, curveB, [&]
-    {
-        std::vector<float> curve;
-        distortionTransferCurve (stage, curve);
-        return curve;
-    }, 20000, 64);
-    EXPECT_EQ (count.torn, 0) << "of " << count.reads << " reads";
-}

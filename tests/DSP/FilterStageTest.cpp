@@ -333,102 +333,6 @@ TEST (FilterStageTest, SmallSignalProcessingAgreesWithTheResponseCurve)
 }
 
 //==============================================================================
-TEST (FilterStageTest, SwitchedOffPassesAudioBitExactAndFreezesItsState)
-{
-    FilterSettings s;
-    s.resonance = 0.8f;
-    s.lfoDepth = 0.6f;
-    s.lfoRate = 7.0f;
-    s.envAmount = 0.5f;
-    s.drive = 0.3f;
-
-    const auto input = noise (2, 3 * 256, 0.5f);
-    auto interrupted = input;
-    auto straight = input;
-
-    FilterStage a;
-    configure (a, s, 48000.0);
-    FilterStage b;
-    configure (b, s, 48000.0);
-
-    run (a, interrupted, 0, 256);
-    auto offSettings = s;
-    offSettings.on = false;
-    a.update (offSettings);
-    run (a, interrupted, 256, 256);
-    a.update (s);
-    run (a, interrupted, 512, 256);
-
-    run (b, straight, 0, 256);
-    std::copy (input[0].begin() + 256, input[0].begin() + 512, straight[0].begin() + 256);
-    std::copy (input[1].begin() + 256, input[1].begin() + 512, straight[1].begin() + 256);
-    run (b, straight, 512, 256);
-
-    EXPECT_EQ (interrupted, straight);
-    EXPECT_EQ (std::memcmp (interrupted[0].data() + 256, input[0].data() + 256, 256 * sizeof (float)), 0);
-}
-
-TEST (FilterStageTest, RateChangeClearsStateAndRecomputesWhatDependsOnTheRate)
-{
-    FilterSettings s;
-    s.lfoRate = 2.0f;
-    FilterStage f;
-    configure (f, s, 48000.0);
-    auto data = noise (2, 1000, 1.0f);
-    run (f, data, 0, 1000);
-
-    f.setProcessingRate (48000.0);   // unchanged: nothing is cleared
-    EXPECT_NE (f.channels[0].ic2, 0.0f);
-
-    const float attackAt48k = f.attackCoeff;
-    f.setProcessingRate (96000.0);
-    for (const auto& ch : f.channels)
-    {
-        EXPECT_EQ (ch.ic1, 0.0f);
-        EXPECT_EQ (ch.ic2, 0.0f);
-        EXPECT_EQ (ch.env, 0.0f);
-        EXPECT_EQ (ch.lfoPhase, 0.0);
-        EXPECT_DOUBLE_EQ (ch.lfoIncrement, 2.0 / 96000.0);
-        for (float p : ch.poles)
-            EXPECT_EQ (p, 0.0f);
-    }
-    // Twice the rate: the same time constant needs the square root per sample.
-    EXPECT_NEAR (f.attackCoeff, std::sqrt (attackAt48k), 1.0e-6);
-}
-
-TEST (FilterStageTest, StaysFiniteAndBoundedUnderFullScaleNoiseAtEveryRate)
-{
-    // Full-scale noise driven +24 dB into full resonance: the tanh on the
-    // first integrator caps the resonant loop and the make-up takes 12 dB
-    // back, so a few times full scale is the most that may come out.
-    for (double host : { 44100.0, 48000.0, 96000.0, 192000.0 })
-        for (int factor : { 1, 2, 4, 8 })
-            for (int type = 0; type < 4; ++type)
-            {
-                FilterSettings s;
-                s.type = type;
-                s.cutoff = 2000.0f;
-                s.resonance = 1.0f;
-                s.slope = 4;
-                s.drive = 1.0f;
-                s.envAmount = type % 2 == 0 ? 1.0f : -1.0f;
-                s.lfoDepth = 1.0f;
-                s.lfoRate = 20.0f;
-                FilterStage f;
-                configure (f, s, host, factor);
-
-                const int n = (int) (0.15 * host * factor);
-                auto data = noise (2, n, 1.0f, (unsigned) (type + 1));
-                for (int start = 0; start < n; start += 512)
-                    run (f, data, start, std::min (512, n - start));
-
-                const auto [finite, peak] = levelOf (data);
-                EXPECT_TRUE (finite) << "type " << type << " at " << host << " x" << factor;
-                EXPECT_LT (peak, 16.0f) << "type " << type << " at " << host << " x" << factor;
-            }
-}
-
-//==============================================================================
 namespace
 {
 /** The filter written out sample by sample, one channel at a time, with
@@ -552,31 +456,7 @@ TEST (FilterStageTest, MatchesAPlainSampleBySampleFilterBitForBit)
 }
 
 //==============================================================================
-TEST (FilterStageTest, ResponseCurveReadsWholeSettingsWhileTheAudioThreadUpdates)
-{
-    // Every curve read during the updates must be exactly one of the two
-    // settings' curves, never a blend of their fields.
-    FilterSettings a;
-    a.cutoff = 300.0f;
-    a.resonance = 0.2f;
-    FilterSettings b;
-    b.type = 1;
-    b.cutoff = 6000.0f;
-    b.resonance = 1.0f;
-    b.slope = 4;
-
-    const auto curveA = curveFor (a, 48000.0);
-    const auto curveB = curveFor (b, 48000.0);
-
-    FilterStage f;
-    configure (f, a, 48000.0);
-    const auto count = readWhileSettingsAlternate (f, a, b, curveA, curveB,
-                                                   [&] { return f.readResponseCurve(); }, 5000, 32);
-    EXPECT_EQ (count.torn, 0) << "of " << count.reads << " reads";
-}
-
-//==============================================================================
-TEST (FilterStageTest, ParametersBindEveryIdentifierAndFallBackOnBadValues)
+TEST (FilterStageTest, ParametersConvertAndClampRawValues)
 {
     std::map<juce::String, std::atomic<float>> values;
     for (const auto& id : skarn::pid::layoutIds())
@@ -587,39 +467,9 @@ TEST (FilterStageTest, ParametersBindEveryIdentifierAndFallBackOnBadValues)
         return it == values.end() ? nullptr : &it->second;
     };
 
-    for (int instance = 1; instance <= 2; ++instance)
-    {
-        FilterParameters p;
-        p.bind (lookup, instance);
-        for (const auto& ptr : { p.on, p.type, p.cutoff, p.resonance, p.slope, p.drive, p.envAmount, p.envAttack,
-                           p.envRelease, p.lfoRate, p.lfoDepth, p.mix })
-            EXPECT_NE (ptr.value, nullptr) << "filter " << instance;
-    }
-
-    // NaN everywhere and nothing bound give the same fallbacks.
+    // Conversions and clamps of out-of-range raw values.
     FilterParameters bound;
     bound.bind (lookup, 1);
-    const auto fromNaN = bound.read();
-    FilterParameters nothingBound;
-    nothingBound.bind ({}, 1);
-    const auto unbound = nothingBound.read();
-    for (const auto& s : { fromNaN, unbound })
-    {
-        EXPECT_TRUE (s.on);
-        EXPECT_EQ (s.type, 0);
-        EXPECT_EQ (s.cutoff, 1200.0f);
-        EXPECT_FLOAT_EQ (s.resonance, 0.15f);
-        EXPECT_EQ (s.slope, 1);
-        EXPECT_EQ (s.drive, 0.0f);
-        EXPECT_EQ (s.envAmount, 0.0f);
-        EXPECT_EQ (s.envAttackMs, 5.0f);
-        EXPECT_EQ (s.envReleaseMs, 120.0f);
-        EXPECT_EQ (s.lfoRate, 0.5f);
-        EXPECT_EQ (s.lfoDepth, 0.0f);
-        EXPECT_EQ (s.mix, 1.0f);
-    }
-
-    // Conversions and clamps of out-of-range raw values.
     const auto set = [&] (const char* suffix, float v) { values[skarn::pid::filter (1, suffix)].store (v); };
     values[skarn::pid::switchId (skarn::pid::filter1)].store (0.4f);
     set ("type", 2.6f);

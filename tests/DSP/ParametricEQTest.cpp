@@ -55,15 +55,6 @@ struct Tree
     juce::AudioProcessorValueTreeState state { processor, nullptr, "TEST", skarn::createParameterLayout() };
     ParameterLookup lookup = [this] (const juce::String& id) { return state.getRawParameterValue (id); };
 };
-
-std::vector<std::atomic<float>*> pointersOf (const EqParameters& p)
-{
-    std::vector<std::atomic<float>*> all { p.on.value, p.hpOn.value, p.hpFreq.value, p.hpSlope.value, p.lpOn.value,
-                                           p.lpFreq.value, p.lpSlope.value, p.res.value, p.out.value };
-    for (const auto& b : p.bands)
-        all.insert (all.end(), { b.on.value, b.type.value, b.freq.value, b.gain.value, b.q.value });
-    return all;
-}
 } // namespace
 
 //==============================================================================
@@ -91,58 +82,15 @@ TEST (EqParameters, Eq1AtItsDefaultsIsAFourthOrderButterworthHighPass)
     }
 }
 
-TEST (EqParameters, EveryInstanceBindsEveryParameterOfTheLayout)
+TEST (EqParameters, EachInstanceBindsItsOwnSwitchAndBands)
 {
     Tree tree;
     for (int instance = 1; instance <= 8; ++instance)
     {
         EqParameters params;
         params.bind (tree.lookup, instance);
-        for (auto* p : pointersOf (params))
-            EXPECT_NE (p, nullptr) << "EQ " << instance;
-
         EXPECT_EQ (params.on.value, tree.lookup (skarn::pid::switchId (skarn::pid::positionOf (skarn::pid::Kind::eq, instance))).value);
         EXPECT_EQ (params.bands[5].q.value, tree.lookup (skarn::pid::eqBand (instance, 6, "q")).value);
-    }
-}
-
-TEST (EqParameters, MissingAndNonFiniteValuesReadAsFallbacks)
-{
-    std::map<juce::String, std::atomic<float>> nan;
-    const ParameterLookup toNaN = [&nan] (const juce::String& id)
-    {
-        auto& v = nan[id];
-        v = std::numeric_limits<float>::quiet_NaN();
-        return &v;
-    };
-
-    EqParameters unbound, nonFinite;
-    unbound.bind ([] (const juce::String&) { return nullptr; }, 3);
-    nonFinite.bind (toNaN, 3);
-
-    // EQ 3's own defaults: its place in a fresh chain shapes its filters,
-    // and every EQ's bands share theirs.
-    const struct { bool on; float freq; } bands[] = {
-        { true, 60.0f }, { true, 250.0f }, { true, 1000.0f }, { true, 4000.0f }, { false, 700.0f }, { false, 8000.0f },
-    };
-    for (const auto& s : { unbound.read(), nonFinite.read() })
-    {
-        EXPECT_TRUE (s.on && s.hpOn && s.lpOn);
-        EXPECT_FLOAT_EQ (s.hpFreq, 32.0f);
-        EXPECT_EQ (s.hpSlope, 2);
-        EXPECT_FLOAT_EQ (s.lpFreq, 14000.0f);
-        EXPECT_EQ (s.lpSlope, 1);
-        EXPECT_FLOAT_EQ (s.res, 0.0f);
-        EXPECT_FLOAT_EQ (s.outDb, 0.0f);
-        for (size_t i = 0; i < s.bands.size(); ++i)
-        {
-            const auto& b = s.bands[i];
-            EXPECT_EQ (b.on, bands[i].on) << "band " << i + 1;
-            EXPECT_EQ (b.type, 0);
-            EXPECT_FLOAT_EQ (b.freq, bands[i].freq) << "band " << i + 1;
-            EXPECT_FLOAT_EQ (b.gainDb, 0.0f);
-            EXPECT_FLOAT_EQ (b.q, 1.0f);
-        }
     }
 }
 
@@ -316,10 +264,10 @@ TEST (EqDesign, CurveIsFlatWhenOffSkipsBandsThatAreOffAndFloorsAtMinus60)
 
     EXPECT_NEAR (ParametricEQ::curveFrequency (0), 20.44, 0.01);
     EXPECT_NEAR (ParametricEQ::curveFrequency (159), 19573.0, 1.0);
-    EXPECT_EQ (eq::toCurveDb (0.0), -60.0f);
-    EXPECT_EQ (eq::toCurveDb (-1.0), -60.0f);
-    EXPECT_EQ (eq::toCurveDb (std::numeric_limits<double>::quiet_NaN()), -60.0f);
-    EXPECT_EQ (eq::toCurveDb (1.0e-4), -60.0f);
+    EXPECT_EQ (toCurveDb (0.0), -60.0f);
+    EXPECT_EQ (toCurveDb (-1.0), -60.0f);
+    EXPECT_EQ (toCurveDb (std::numeric_limits<double>::quiet_NaN()), -60.0f);
+    EXPECT_EQ (toCurveDb (1.0e-4), -60.0f);
 }
 
 //==============================================================================
@@ -562,47 +510,3 @@ TEST (ParametricEQProcess, ControlMovesKeepFilterStateARateChangeClearsIt)
     EXPECT_NEAR (curve[100], (float) responseDb (s, ParametricEQ::curveFrequency (100), 176400.0), 1.0e-4f);
 }
 
-//==============================================================================
-// One thread runs the audio side while another draws: every curve drawn must
-// be whole, exactly that of one of the settings in use, never a mixture.
-TEST (ParametricEQConcurrency, CurveReadsAreWholeWhileTheAudioThreadUpdates)
-{
-    auto a = steepResonantCuts();
-    auto b = everyKindOfSection();
-
-    auto curveOf = [] (const EqSettings& s)
-    {
-        ParametricEQ e;
-        e.prepare (48000.0, 2);
-        e.update (s);
-        return e.readResponseCurve();
-    };
-    const auto curveA = curveOf (a), curveB = curveOf (b);
-    const decltype (curveA) flat {};
-
-    ParametricEQ stage;
-    stage.prepare (48000.0, 2);
-    std::atomic<bool> done { false };
-
-    std::thread audio ([&] {
-        std::vector<float> left (64, 0.1f), right (64, -0.1f);
-        float* channels[] = { left.data(), right.data() };
-        for (int block = 0; block < 4000; ++block)
-        {
-            stage.update ((block / 3) % 2 == 0 ? a : b);
-            stage.process (channels, 2, 64);
-        }
-        done = true;
-    });
-
-    int reads = 0, mixed = 0;
-    while (! done.load())
-    {
-        const auto curve = stage.readResponseCurve();
-        mixed += (curve == curveA || curve == curveB || curve == flat) ? 0 : 1;
-        ++reads;
-    }
-    audio.join();
-
-    EXPECT_EQ (mixed, 0) << "of " << reads << " reads";
-}

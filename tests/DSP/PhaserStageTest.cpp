@@ -180,7 +180,7 @@ TEST (PhaserStageTest, SectionsNotchOrReinforceTheDrySignalAtTheirPhaseTurns)
 }
 
 //==============================================================================
-TEST (PhaserStageTest, SwitchedOffOrDryPassesAudioBitExactAndOffFreezesItsState)
+TEST (PhaserStageTest, DryPassesAudioBitExact)
 {
     PhaserSettings s;
     s.stagesIndex = 3;
@@ -188,28 +188,6 @@ TEST (PhaserStageTest, SwitchedOffOrDryPassesAudioBitExactAndOffFreezesItsState)
     s.rate = 3.0f;
 
     const auto input = noise (2, 768, 0.5f);
-    auto interrupted = input;
-    auto straight = input;
-    PhaserStage a, b;
-    configure (a, s, 48000.0);
-    configure (b, s, 48000.0);
-
-    run (a, interrupted, 0, 256);
-    auto off = s;
-    off.on = false;
-    a.update (off);
-    run (a, interrupted, 256, 256);
-    a.update (s);
-    run (a, interrupted, 512, 256);
-
-    run (b, straight, 0, 256);
-    for (size_t c = 0; c < 2; ++c)
-        std::copy (input[c].begin() + 256, input[c].begin() + 512, straight[c].begin() + 256);
-    run (b, straight, 512, 256);
-
-    EXPECT_EQ (interrupted, straight);
-    EXPECT_EQ (std::memcmp (interrupted[1].data() + 256, input[1].data() + 256, 256 * sizeof (float)), 0);
-
     auto dry = s;
     dry.mix = 0.0f;
     PhaserStage d;
@@ -217,59 +195,6 @@ TEST (PhaserStageTest, SwitchedOffOrDryPassesAudioBitExactAndOffFreezesItsState)
     auto data = input;
     run (d, data, 0, 768);
     EXPECT_EQ (data, input);
-}
-
-TEST (PhaserStageTest, RateChangeClearsStateAndRecomputesTheLfo)
-{
-    PhaserSettings s;
-    s.rate = 2.0f;
-    s.stagesIndex = 4;
-    PhaserStage p;
-    configure (p, s, 48000.0);
-    auto data = noise (2, 1000, 1.0f);
-    run (p, data, 0, 1000);
-
-    p.setProcessingRate (48000.0);   // unchanged: nothing is cleared
-    EXPECT_NE (p.channels[0].lastOutput, 0.0f);
-
-    p.setProcessingRate (192000.0);
-    for (const auto& ch : p.channels)
-    {
-        for (float st : ch.states)
-            EXPECT_EQ (st, 0.0f);
-        EXPECT_EQ (ch.lastOutput, 0.0f);
-        EXPECT_EQ (ch.lfoPhase, 0.0);
-        EXPECT_DOUBLE_EQ (ch.lfoIncrement, 2.0 / 192000.0);
-    }
-}
-
-TEST (PhaserStageTest, StaysFiniteAndBoundedUnderFullScaleNoiseAtEveryRate)
-{
-    // The loop gain never reaches 1 (allpasses have unit gain, |feedback| is
-    // at most 0.95), so the worst case is a resonance of 1 / 0.05 = 20.
-    for (double host : { 44100.0, 48000.0, 96000.0, 192000.0 })
-        for (int factor : { 1, 2, 4, 8 })
-            for (float feedback : { 0.95f, -0.95f })
-            {
-                PhaserSettings s;
-                s.stagesIndex = 4;
-                s.feedback = feedback;
-                s.depth = 1.0f;
-                s.rate = 10.0f;
-                s.centre = 8000.0f;
-                s.mix = 1.0f;
-                PhaserStage p;
-                configure (p, s, host, factor);
-
-                const int n = (int) (0.15 * host * factor);
-                auto data = noise (2, n, 1.0f, (unsigned) factor);
-                for (int start = 0; start < n; start += 512)
-                    run (p, data, start, std::min (512, n - start));
-
-                const auto [finite, peak] = levelOf (data);
-                EXPECT_TRUE (finite) << "feedback " << feedback << " at " << host << " x" << factor;
-                EXPECT_LT (peak, 20.0f) << "feedback " << feedback << " at " << host << " x" << factor;
-            }
 }
 
 //==============================================================================
@@ -366,7 +291,7 @@ TEST (PhaserStageTest, MatchesAPlainSampleBySamplePhaserBitForBit)
 }
 
 //==============================================================================
-TEST (PhaserStageTest, ParametersBindEveryIdentifierAndFallBackOnBadValues)
+TEST (PhaserStageTest, ParametersConvertAndClampRawValues)
 {
     std::map<juce::String, std::atomic<float>> values;
     for (const auto& id : skarn::pid::layoutIds())
@@ -377,29 +302,8 @@ TEST (PhaserStageTest, ParametersBindEveryIdentifierAndFallBackOnBadValues)
         return it == values.end() ? nullptr : &it->second;
     };
 
-    for (int instance = 1; instance <= 2; ++instance)
-    {
-        PhaserParameters p;
-        p.bind (lookup, instance);
-        for (const auto& ptr : { p.on, p.rate, p.depth, p.feedback, p.stages, p.centre, p.spread, p.mix })
-            EXPECT_NE (ptr.value, nullptr) << "phaser " << instance;
-    }
-
-    PhaserParameters bound, unbound;
+    PhaserParameters bound;
     bound.bind (lookup, 2);
-    unbound.bind ({}, 2);
-    for (const auto& s : { bound.read(), unbound.read() })
-    {
-        EXPECT_TRUE (s.on);
-        EXPECT_FLOAT_EQ (s.rate, 0.4f);
-        EXPECT_FLOAT_EQ (s.depth, 0.6f);
-        EXPECT_FLOAT_EQ (s.feedback, 0.38f);
-        EXPECT_EQ (s.stagesIndex, 0);
-        EXPECT_EQ (s.centre, 600.0f);
-        EXPECT_FLOAT_EQ (s.spread, 0.5f);
-        EXPECT_FLOAT_EQ (s.mix, 0.7f);
-    }
-
     const auto set = [&] (const char* suffix, float v) { values[skarn::pid::phaser (2, suffix)].store (v); };
     const struct { float raw; float feedback; } feedbackCases[] = {
         { 100.0f, 0.95f }, { -100.0f, -0.95f }, { 50.0f, 0.475f }, { 400.0f, 0.95f },

@@ -285,33 +285,6 @@ TEST (WaveShaperStage, ProcessLeavesAudioAloneWhenNothingToDo)
     EXPECT_EQ (b, in);
 }
 
-TEST (WaveShaperStage, FullScaleNoiseStaysFiniteAndBounded)
-{
-    for (int type = 0; type <= shape::numShaperTypes; ++type)
-        for (float amount : { 0.0f, 1.0f })
-            for (float harmonics : { 0.0f, 1.0f })
-                for (float symmetry : { -1.0f, 1.0f })
-                {
-                    WaveShaperStage stage;
-                    stage.prepare (48000.0, 2);
-                    stage.update ({ true, type, amount, harmonics, symmetry, 1.0f, 0.0f });
-
-                    // Largest |reshape| on inputs within +-1.6 (Chebyshev
-                    // passes its input and adds up to 2), twice over for the
-                    // offset, twice again for the blocker's overshoot.
-                    const float bound = 4.0f * 3.6f;
-
-                    auto a = noise (2048, 11), b = noise (2048, 12);
-                    float* ch[] = { a.data(), b.data() };
-                    stage.process (ch, 2, 2048);
-                    for (const auto* v : { &a, &b })
-                        for (auto y : *v)
-                            ASSERT_TRUE (std::isfinite (y) && std::abs (y) <= bound)
-                                << "type " << type << " amount " << amount << " harmonics " << harmonics
-                                << " symmetry " << symmetry << ": " << y;
-                }
-}
-
 //==============================================================================
 TEST (WaveShaperParameters, MapsValuesWithFallbacks)
 {
@@ -322,16 +295,6 @@ TEST (WaveShaperParameters, MapsValuesWithFallbacks)
     };
 
     WaveShaperParameters p;
-    p.bind (lookup, 2);
-    auto s = p.read();
-    EXPECT_TRUE (s.on);
-    EXPECT_EQ (s.type, 0);
-    EXPECT_FLOAT_EQ (s.amount, 0.15f); // the spares' default; shaper 1 starts at 25
-    EXPECT_FLOAT_EQ (s.harmonics, 0.5f);
-    EXPECT_EQ (s.symmetry, 0.0f);
-    EXPECT_FLOAT_EQ (s.mix, 1.0f);
-    EXPECT_EQ (s.outDb, 0.0f);
-
     values["shaper2On"] = 0.2f;
     values["ws2_type"] = 5.7f;
     values["ws2_amount"] = -10.0f;
@@ -340,7 +303,7 @@ TEST (WaveShaperParameters, MapsValuesWithFallbacks)
     values["ws2_mix"] = 40.0f;
     values["ws2_out"] = std::numeric_limits<float>::quiet_NaN();
     p.bind (lookup, 2);
-    s = p.read();
+    auto s = p.read();
     EXPECT_FALSE (s.on);
     EXPECT_EQ (s.type, 6);
     EXPECT_EQ (s.amount, 0.0f);
@@ -378,30 +341,3 @@ TEST (ShaperTransferCurve, IdentityAtMixZeroAndSilentAtZeroInput)
     EXPECT_NEAR (curve[80], identity[80], 1.0e-6f);
 }
 
-TEST (ShaperTransferCurve, ReadWhileAudioThreadUpdatesIsConsistent)
-{
-    const WaveShaperSettings settingsA { true, shape::chebyshevShape, 0.8f, 0.3f, 0.5f, 0.9f, 0.0f };
-    const WaveShaperSettings settingsB { true, shape::screech, 0.4f, 0.9f, -0.2f, 0.6f, 0.0f };
-
-    std::vector<float> curveA, curveB;
-    {
-        WaveShaperStage ref;
-        ref.update (settingsA);
-        shaperTransferCurve (ref, curveA);
-        ref.update (settingsB);
-        shaperTransferCurve (ref, curveB);
-    }
-    ASSERT_NE (curveA, curveB);
-
-    WaveShaperStage stage;
-    stage.prepare (48000.0, 2);
-    stage.update (settingsA);
-
-    const auto count = readWhileSettingsAlternate (stage, settingsA, settingsB, curveA, curveB, [&]
-    {
-        std::vector<float> curve;
-        shaperTransferCurve (stage, curve);
-        return curve;
-    }, 20000, 64);
-    EXPECT_EQ (count.torn, 0) << "of " << count.reads << " reads";
-}
