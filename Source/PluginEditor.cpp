@@ -3,6 +3,7 @@
 #include "HostKeyboardFocus.h"
 #include "NativeFunctions.h"
 #include "ParameterLayout.h"
+#include "PresetManager.h"
 #include "ResourceProvider.h"
 
 namespace
@@ -77,6 +78,7 @@ MorkhaalAudioProcessorEditor::MorkhaalAudioProcessorEditor (MorkhaalAudioProcess
     toggleAttachments = attach<juce::WebToggleButtonParameterAttachment> (processor.parameters, skarn::pid::toggleParams(), toggleRelays);
 
     processor.checkForUpdate();
+    processor.getHostPrograms().addChangeListener (this);
 
     setWantsKeyboardFocus (false);
     webView.setWantsKeyboardFocus (false);
@@ -93,7 +95,15 @@ MorkhaalAudioProcessorEditor::MorkhaalAudioProcessorEditor (MorkhaalAudioProcess
         limits->setFixedAspectRatio ((double) designWidth / (double) designHeight);
 }
 
-MorkhaalAudioProcessorEditor::~MorkhaalAudioProcessorEditor() = default;
+MorkhaalAudioProcessorEditor::~MorkhaalAudioProcessorEditor()
+{
+    processor.getHostPrograms().removeChangeListener (this);
+}
+
+void MorkhaalAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    webView.emitEventIfBrowserIsVisible (presetLoadedEvent, skarn::PresetManager::presetInfoFor (processor));
+}
 
 void MorkhaalAudioProcessorEditor::paint (juce::Graphics& g)
 {
