@@ -1011,6 +1011,74 @@ TEST_P (HostPrograms, ProgramZeroRightAfterARestoreKeepsTheSession)
     EXPECT_EQ (differences (*sessionXml, *restored), "") << name() << ": once audio ran";
 }
 
+//==============================================================================
+// The offline option through the formats: the host's offline flag reaches the
+// plug-in, which then renders at 8x with the latency it reported in realtime.
+class OfflineRender : public HostedPlugin
+{
+protected:
+    /** A fresh instance whose state sets the oversampling choice and, if
+        asked, the offline option. */
+    std::unique_ptr<juce::AudioPluginInstance> configured (int oversample, bool option)
+    {
+        auto x = open (48000.0, 512);
+        if (x == nullptr)
+            return x;
+
+        juce::MemoryBlock state;
+        x->getStateInformation (state);
+        juce::String error;
+        auto xml = pluginStateXml (format(), state, error);
+        EXPECT_NE (xml, nullptr) << name() << ": " << error;
+        if (xml == nullptr)
+            return nullptr;
+        if (auto* param = xml->getChildByAttribute ("id", "oversample"))
+            param->setAttribute ("value", oversample);
+        if (option)
+            xml->setAttribute ("offlineQuality", "1");
+        state = withPluginStateXml (format(), state, *xml, error);
+        EXPECT_FALSE (state.isEmpty()) << name() << ": " << error;
+
+        x->setStateInformation (state.getData(), (int) state.getSize());
+        settleAfterRestore (*x);
+        return x;
+    }
+
+    /** Kicks rendered from a fresh preparation in one mode; `latency` gets
+        what the host was told once the audio ran. */
+    juce::AudioBuffer<float> renderIn (juce::AudioPluginInstance& x, bool offline, int& latency)
+    {
+        x.setNonRealtime (offline);
+        prepare (x, 48000.0, 512);
+        auto audio = makeKicks (48000.0, channelsOf (x), 24000, -0.1f);
+        renderInPlace (x, audio, { 512 });
+        pumpFor (50);
+        latency = x.getLatencySamples();
+        return audio;
+    }
+};
+
+TEST_P (OfflineRender, WithTheOptionOnRendersAsRealtimeEightTimesAtTheSameLatency)
+{
+    auto eightTimes = configured (3, false);
+    auto withOption = configured (2, true);
+    ASSERT_TRUE (eightTimes != nullptr && withOption != nullptr);
+
+    int eightTimesLatency = -1, realtimeLatency = -1, offlineLatency = -1;
+    const auto expected = renderIn (*eightTimes, false, eightTimesLatency);
+    renderIn (*withOption, false, realtimeLatency);
+    const auto offline = renderIn (*withOption, true, offlineLatency);
+
+    EXPECT_GT (eightTimesLatency, 0) << name();
+    EXPECT_EQ (realtimeLatency, eightTimesLatency) << name() << ": realtime with the option on";
+    EXPECT_EQ (offlineLatency, eightTimesLatency) << name() << ": offline with the option on";
+
+    float largest = 0.0f;
+    EXPECT_EQ (firstDifference (expected, offline, largest), -1)
+        << name() << ": the offline render differs from realtime 8x by up to " << largest;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, OfflineRender, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
 INSTANTIATE_TEST_SUITE_P (Formats, HostPrograms, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
 INSTANTIATE_TEST_SUITE_P (Formats, StateRoundTrip, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
