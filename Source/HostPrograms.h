@@ -23,8 +23,9 @@ namespace skarn
     changes are ignored from construction, and again from every state
     restore, until the next audio block.
 
-    choose() and the listeners belong to the thread the host calls programs
-    on (the message thread in every wrapper we build); the hold is atomic. */
+    Hosts call programs on the message thread (an LV2 host may restore a
+    preset on another thread that is not the audio thread); listeners are
+    told asynchronously, on the message thread. The hold is atomic. */
 class HostPrograms : public juce::ChangeBroadcaster
 {
 public:
