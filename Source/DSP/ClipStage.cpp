@@ -1,6 +1,6 @@
 #include "DSP/ClipStage.h"
 
-#include "DSP/Params.h"
+#include "Parameters/Params.h"
 
 #include <algorithm>
 #include <complex>
@@ -409,17 +409,17 @@ void ClipParameters::bind (const ParameterLookup& lookup, int instance)
 ClipSettings ClipParameters::read (bool autoGain) const noexcept
 {
     ClipSettings s;
-    s.on = readSwitch (on, true);
-    s.inputDb = readParameter (input, 0.0f);
-    s.driveDb = juce::jlimit (0.0f, 60.0f, readParameter (drive, 12.0f));
-    s.toneHz = readParameter (tone, 120.0f);
-    s.symmetry = readPercent (symmetry, 0.0f, -1.0f, 1.0f);
-    s.clipFilterHz = readParameter (clipFilter, 8000.0f);
-    s.mix = readPercent (mix, 100.0f);
-    s.shelfFreq = readParameter (shelfFreq, 12000.0f);
-    s.shelfGainDb = readParameter (shelfGain, 0.0f);
-    s.lpFilterHz = readParameter (lpFilter, 20000.0f);
-    s.outputDb = readParameter (output, 0.0f);
+    s.on = readSwitch (on);
+    s.inputDb = readParameter (input);
+    s.driveDb = juce::jlimit (0.0f, 60.0f, readParameter (drive));
+    s.toneHz = readParameter (tone);
+    s.symmetry = readPercent (symmetry, -1.0f, 1.0f);
+    s.clipFilterHz = readParameter (clipFilter);
+    s.mix = readPercent (mix);
+    s.shelfFreq = readParameter (shelfFreq);
+    s.shelfGainDb = readParameter (shelfGain);
+    s.lpFilterHz = readParameter (lpFilter);
+    s.outputDb = readParameter (output);
     s.autoGain = autoGain;
     return s;
 }

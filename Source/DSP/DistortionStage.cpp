@@ -2,7 +2,7 @@
 
 #include "DSP/DistortionShapes.h"
 #include "DSP/NonFinite.h"
-#include "DSP/Params.h"
+#include "Parameters/Params.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,11 +71,11 @@ namespace
         return y;
     }
 
-    int readIndex (const std::atomic<float>* p, int fallback) noexcept
+    int readIndex (const BoundParameter& p) noexcept
     {
         // Kept far inside int range before rounding; anything outside the
         // catalogue of curves falls back to the default curve later anyway.
-        const auto v = juce::jlimit (-1000.0f, 1000.0f, readParameter (p, (float) fallback));
+        const auto v = juce::jlimit (-1000.0f, 1000.0f, readParameter (p));
         return (int) std::lround (v);
     }
 } // namespace
@@ -375,8 +375,6 @@ void DistortionStage::process (float* const* channelData, int numChannels, int n
 void DistortionParameters::bind (const ParameterLookup& lookup, int instance)
 {
     *this = {};
-    if (! lookup)
-        return;
 
     on    = lookup (pid::switchId (pid::positionOf (pid::Kind::distortion, instance)));
     type  = lookup (pid::dist (instance, "type"));
@@ -390,13 +388,13 @@ void DistortionParameters::bind (const ParameterLookup& lookup, int instance)
 DistortionSettings DistortionParameters::read (bool autoGain) const noexcept
 {
     DistortionSettings s;
-    s.on = readSwitch (on, true);
-    s.type = readIndex (type, 0);
-    s.drive = readPercent (drive, 40.0f);
-    s.bias = readPercent (bias, 0.0f, -1.0f, 1.0f);
-    s.tone = readPercent (tone, 0.0f, -1.0f, 1.0f);
-    s.mix = readPercent (mix, 100.0f);
-    s.outDb = readParameter (out, 0.0f);
+    s.on = readSwitch (on);
+    s.type = readIndex (type);
+    s.drive = readPercent (drive);
+    s.bias = readPercent (bias, -1.0f, 1.0f);
+    s.tone = readPercent (tone, -1.0f, 1.0f);
+    s.mix = readPercent (mix);
+    s.outDb = readParameter (out);
     s.autoGain = autoGain;
     return s;
 }

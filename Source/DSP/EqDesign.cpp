@@ -1,4 +1,4 @@
-#include "EqDesign.h"
+#include "DSP/EqDesign.h"
 
 #include <algorithm>
 #include <cmath>

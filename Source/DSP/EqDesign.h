@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Biquad.h"
-#include "EqSettings.h"
+#include "DSP/Biquad.h"
+#include "DSP/EqSettings.h"
 
 #include <array>
 

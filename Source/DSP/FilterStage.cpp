@@ -1,6 +1,6 @@
-#include "FilterStage.h"
+#include "DSP/FilterStage.h"
 
-#include "Params.h"
+#include "Parameters/Params.h"
 
 #include <algorithm>
 #include <cmath>
@@ -396,8 +396,6 @@ FilterStage::Curve FilterStage::readResponseCurve() const noexcept
 void FilterParameters::bind (const ParameterLookup& lookup, int instance)
 {
     *this = {};
-    if (! lookup)
-        return;
 
     on = lookup (pid::switchId (pid::positionOf (pid::Kind::filter, instance)));
     type = lookup (pid::filter (instance, "type"));
@@ -416,18 +414,18 @@ void FilterParameters::bind (const ParameterLookup& lookup, int instance)
 FilterSettings FilterParameters::read() const noexcept
 {
     FilterSettings s;
-    s.on = readSwitch (on, true);
-    s.type = roundIndex (readParameter (type, 0.0f), -1.0f, 4.0f);
-    s.cutoff = readParameter (cutoff, 1200.0f);
-    s.resonance = readPercent (resonance, 15.0f);
-    s.slope = roundIndex (readParameter (slope, 1.0f), -1.0f, 5.0f);
-    s.drive = readPercent (drive, 0.0f);
-    s.envAmount = readPercent (envAmount, 0.0f, -1.0f, 1.0f);
-    s.envAttackMs = juce::jlimit (0.1f, 200.0f, readParameter (envAttack, 5.0f));
-    s.envReleaseMs = juce::jlimit (5.0f, 1000.0f, readParameter (envRelease, 120.0f));
-    s.lfoRate = juce::jlimit (0.01f, 20.0f, readParameter (lfoRate, 0.5f));
-    s.lfoDepth = readPercent (lfoDepth, 0.0f);
-    s.mix = readPercent (mix, 100.0f);
+    s.on = readSwitch (on);
+    s.type = roundIndex (readParameter (type), -1.0f, 4.0f);
+    s.cutoff = readParameter (cutoff);
+    s.resonance = readPercent (resonance);
+    s.slope = roundIndex (readParameter (slope), -1.0f, 5.0f);
+    s.drive = readPercent (drive);
+    s.envAmount = readPercent (envAmount, -1.0f, 1.0f);
+    s.envAttackMs = juce::jlimit (0.1f, 200.0f, readParameter (envAttack));
+    s.envReleaseMs = juce::jlimit (5.0f, 1000.0f, readParameter (envRelease));
+    s.lfoRate = juce::jlimit (0.01f, 20.0f, readParameter (lfoRate));
+    s.lfoDepth = readPercent (lfoDepth);
+    s.mix = readPercent (mix);
     return s;
 }
 } // namespace skarn::dsp

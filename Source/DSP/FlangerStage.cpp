@@ -1,7 +1,7 @@
-#include "FlangerStage.h"
+#include "DSP/FlangerStage.h"
 
-#include "Params.h"
-#include "SweepGroups.h"
+#include "Parameters/Params.h"
+#include "DSP/SweepGroups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,8 +196,6 @@ void FlangerStage::process (float* const* audio, int numChannels, int numSamples
 void FlangerParameters::bind (const ParameterLookup& lookup, int instance)
 {
     *this = {};
-    if (! lookup)
-        return;
 
     on = lookup (pid::switchId (pid::positionOf (pid::Kind::flanger, instance)));
     rate = lookup (pid::flanger (instance, "rate"));
@@ -211,13 +209,13 @@ void FlangerParameters::bind (const ParameterLookup& lookup, int instance)
 FlangerSettings FlangerParameters::read() const noexcept
 {
     FlangerSettings s;
-    s.on = readSwitch (on, true);
-    s.rate = juce::jlimit (0.01f, 10.0f, readParameter (rate, 0.3f));
-    s.depth = readPercent (depth, 60.0f);
-    s.delayMs = juce::jlimit (0.1f, 24.0f, readParameter (delay, 3.0f));
-    s.feedback = juce::jlimit (-0.95f, 0.95f, readParameter (feedback, 50.0f) * 0.0095f);
-    s.spread = readPercent (spread, 50.0f);
-    s.mix = readPercent (mix, 50.0f);
+    s.on = readSwitch (on);
+    s.rate = juce::jlimit (0.01f, 10.0f, readParameter (rate));
+    s.depth = readPercent (depth);
+    s.delayMs = juce::jlimit (0.1f, 24.0f, readParameter (delay));
+    s.feedback = juce::jlimit (-0.95f, 0.95f, readParameter (feedback) * 0.0095f);
+    s.spread = readPercent (spread);
+    s.mix = readPercent (mix);
     return s;
 }
 } // namespace skarn::dsp

@@ -1,4 +1,4 @@
-#include "ParametricEQ.h"
+#include "DSP/ParametricEQ.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Biquad.h"
-#include "EqDesign.h"
-#include "EqSettings.h"
-#include "SeqLockSnapshot.h"
+#include "DSP/Biquad.h"
+#include "DSP/EqDesign.h"
+#include "DSP/EqSettings.h"
+#include "DSP/SeqLockSnapshot.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "PhaserStage.h"
+#include "DSP/PhaserStage.h"
 
-#include "Params.h"
-#include "SweepGroups.h"
+#include "Parameters/Params.h"
+#include "DSP/SweepGroups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,8 +189,6 @@ void PhaserStage::process (float* const* audio, int numChannels, int numSamples)
 void PhaserParameters::bind (const ParameterLookup& lookup, int instance)
 {
     *this = {};
-    if (! lookup)
-        return;
 
     on = lookup (pid::switchId (pid::positionOf (pid::Kind::phaser, instance)));
     rate = lookup (pid::phaser (instance, "rate"));
@@ -205,15 +203,15 @@ void PhaserParameters::bind (const ParameterLookup& lookup, int instance)
 PhaserSettings PhaserParameters::read() const noexcept
 {
     PhaserSettings s;
-    s.on = readSwitch (on, true);
-    s.rate = juce::jlimit (0.01f, 10.0f, readParameter (rate, 0.4f));
-    s.depth = readPercent (depth, 60.0f);
-    s.feedback = juce::jlimit (-0.95f, 0.95f, readParameter (feedback, 40.0f) * 0.0095f);
+    s.on = readSwitch (on);
+    s.rate = juce::jlimit (0.01f, 10.0f, readParameter (rate));
+    s.depth = readPercent (depth);
+    s.feedback = juce::jlimit (-0.95f, 0.95f, readParameter (feedback) * 0.0095f);
     // The range guard only keeps the conversion defined; stagesFor clamps.
-    s.stagesIndex = juce::roundToInt (juce::jlimit (-1.0f, 5.0f, readParameter (stages, 0.0f)));
-    s.centre = readParameter (centre, 600.0f);
-    s.spread = readPercent (spread, 50.0f);
-    s.mix = readPercent (mix, 70.0f);
+    s.stagesIndex = juce::roundToInt (juce::jlimit (-1.0f, 5.0f, readParameter (stages)));
+    s.centre = readParameter (centre);
+    s.spread = readPercent (spread);
+    s.mix = readPercent (mix);
     return s;
 }
 } // namespace skarn::dsp

@@ -1,6 +1,6 @@
 #include "DSP/WaveShaperStage.h"
 
-#include "DSP/Params.h"
+#include "Parameters/Params.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +11,11 @@ namespace
 {
     constexpr double pi = 3.14159265358979323846;
 
-    int readIndex (const std::atomic<float>* p, int fallback) noexcept
+    int readIndex (const BoundParameter& p) noexcept
     {
         // Kept far inside int range before rounding; unknown types fall back
         // to the default function later anyway.
-        const auto v = juce::jlimit (-1000.0f, 1000.0f, readParameter (p, (float) fallback));
+        const auto v = juce::jlimit (-1000.0f, 1000.0f, readParameter (p));
         return (int) std::lround (v);
     }
 } // namespace
@@ -170,8 +170,6 @@ void WaveShaperStage::process (float* const* channelData, int numChannels, int n
 void WaveShaperParameters::bind (const ParameterLookup& lookup, int instance)
 {
     *this = {};
-    if (! lookup)
-        return;
 
     on        = lookup (pid::switchId (pid::positionOf (pid::Kind::shaper, instance)));
     type      = lookup (pid::shaper (instance, "type"));
@@ -185,13 +183,13 @@ void WaveShaperParameters::bind (const ParameterLookup& lookup, int instance)
 WaveShaperSettings WaveShaperParameters::read() const noexcept
 {
     WaveShaperSettings s;
-    s.on = readSwitch (on, true);
-    s.type = readIndex (type, 0);
-    s.amount = readPercent (amount, 25.0f);
-    s.harmonics = readPercent (harmonics, 50.0f);
-    s.symmetry = readPercent (symmetry, 0.0f, -1.0f, 1.0f);
-    s.mix = readPercent (mix, 100.0f);
-    s.outDb = readParameter (out, 0.0f);
+    s.on = readSwitch (on);
+    s.type = readIndex (type);
+    s.amount = readPercent (amount);
+    s.harmonics = readPercent (harmonics);
+    s.symmetry = readPercent (symmetry, -1.0f, 1.0f);
+    s.mix = readPercent (mix);
+    s.outDb = readParameter (out);
     return s;
 }
 } // namespace skarn::dsp

@@ -6,8 +6,8 @@
 //
 // Usage: morkhaal_program_states FILE
 
-#include "PluginProcessor.h"
-#include "PresetManager.h"
+#include "Engine/PluginProcessor.h"
+#include "Presets/PresetManager.h"
 
 #include <iostream>
 

@@ -1,12 +1,12 @@
 #include "ProcessorSetup.h"
 
 #include "AudioFiles.h"
-#include "ChainOrder.h"
-#include "FactoryPresets.h"
-#include "ParameterLayout.h"
-#include "PluginProcessor.h"
-#include "PresetManager.h"
-#include "DSP/Params.h"
+#include "Engine/ChainOrder.h"
+#include "Presets/FactoryPresets.h"
+#include "Parameters/ParameterLayout.h"
+#include "Engine/PluginProcessor.h"
+#include "Presets/PresetManager.h"
+#include "Parameters/Params.h"
 
 #include <cmath>
 #include <cstdlib>
