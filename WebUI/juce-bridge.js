@@ -204,11 +204,15 @@ const NATIVE_FUNCTIONS = [
     'setEasyMode',
     'setUIScale',
     'setUpdateCheck',
+    'setOfflineQuality',
     'loadPreset',
     'savePreset',
     'deletePreset',
     'openAccountPage',
 ];
+
+/** What the plug-in says when the host, not the page, loaded a preset. */
+export const PRESET_LOADED_EVENT = 'presetLoaded';
 
 const clamp01 = (x) => Math.min(1, Math.max(0, x));
 
@@ -279,9 +283,12 @@ export function createBridge(ranges = {}, library = juceLibrary) {
         setEasyMode: (easy) => native.setEasyMode(Boolean(easy)),
         setUIScale: (percent) => native.setUIScale(Math.round(Number(percent))),
         setUpdateCheck: (on) => native.setUpdateCheck(Boolean(on)),
+        setOfflineQuality: (on) => native.setOfflineQuality(Boolean(on)),
         loadPreset: (name) => native.loadPreset(name),
         savePreset: (name) => native.savePreset(name),
         deletePreset: (name) => native.deletePreset(name),
         openAccountPage: () => native.openAccountPage(),
+        /** The host loaded one of its programs; `listener` gets the preset list object. */
+        onPresetLoaded: (listener) => globalThis.__JUCE__.backend.addEventListener(PRESET_LOADED_EVENT, listener),
     };
 }

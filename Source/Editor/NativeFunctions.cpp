@@ -129,6 +129,7 @@ juce::var getSettings (MorkhaalAudioProcessor& p, const Args&)
         { "easyMode", p.easyMode.load() },
         { "uiScale", p.uiScale.load() },
         { "updateCheck", p.updateCheck.load() },
+        { "offlineQuality", p.offlineQuality.load() },
         { "stage", p.selectedStage.load() },
         { "chain", p.getChainOrder() },
         { "sampleRate", p.getCurrentSampleRate() },
@@ -181,6 +182,13 @@ juce::var setUpdateCheck (MorkhaalAudioProcessor& p, const Args& args)
     if (! args.isEmpty())
         p.updateCheck.store ((bool) args.getReference (0));
     return p.updateCheck.load();
+}
+
+juce::var setOfflineQuality (MorkhaalAudioProcessor& p, const Args& args)
+{
+    if (! args.isEmpty())
+        p.offlineQuality.store ((bool) args.getReference (0));
+    return p.offlineQuality.load();
 }
 
 juce::var openAccountPage (const Args&, const juce::String& website)
@@ -253,6 +261,7 @@ juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponen
     });
 
     withFunction ("setUpdateCheck", setUpdateCheck);
+    withFunction ("setOfflineQuality", setOfflineQuality);
     withFunction ("loadPreset", loadPreset);
     withFunction ("savePreset", savePreset);
     withFunction ("deletePreset", deletePreset);

@@ -51,6 +51,9 @@ juce::var setUIScale (MorkhaalAudioProcessor&, juce::Component* editor, const Ar
 /** Stores the user's permission; starts and stops nothing. */
 juce::var setUpdateCheck (MorkhaalAudioProcessor&, const Args&);
 
+/** Whether an offline render runs the chain at 8x; answers the setting. */
+juce::var setOfflineQuality (MorkhaalAudioProcessor&, const Args&);
+
 /** Opens website + "/account.php" in the system's browser; nothing without
     a usable site address. Always answers true. */
 juce::var openAccountPage (const Args&, const juce::String& website);

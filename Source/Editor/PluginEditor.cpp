@@ -3,6 +3,7 @@
 #include "Editor/HostKeyboardFocus.h"
 #include "Editor/NativeFunctions.h"
 #include "Parameters/ParameterLayout.h"
+#include "Presets/PresetManager.h"
 #include "Editor/ResourceProvider.h"
 #include "Editor/UpdateCheck.h"
 
@@ -78,6 +79,7 @@ MorkhaalAudioProcessorEditor::MorkhaalAudioProcessorEditor (MorkhaalAudioProcess
     toggleAttachments = attach<juce::WebToggleButtonParameterAttachment> (processor.parameters, skarn::pid::toggleParams(), toggleRelays);
 
     skarn::checkForUpdate (processor);
+    processor.getHostPrograms().addChangeListener (this);
 
     setWantsKeyboardFocus (false);
     webView.setWantsKeyboardFocus (false);
@@ -94,7 +96,15 @@ MorkhaalAudioProcessorEditor::MorkhaalAudioProcessorEditor (MorkhaalAudioProcess
         limits->setFixedAspectRatio ((double) designWidth / (double) designHeight);
 }
 
-MorkhaalAudioProcessorEditor::~MorkhaalAudioProcessorEditor() = default;
+MorkhaalAudioProcessorEditor::~MorkhaalAudioProcessorEditor()
+{
+    processor.getHostPrograms().removeChangeListener (this);
+}
+
+void MorkhaalAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    webView.emitEventIfBrowserIsVisible (presetLoadedEvent, skarn::PresetManager::presetInfoFor (processor));
+}
 
 void MorkhaalAudioProcessorEditor::paint (juce::Graphics& g)
 {

@@ -11,7 +11,8 @@
 
 /** The plug-in's window: a web view showing the page compiled into the
     program, one relay per parameter and the page's native functions. */
-class MorkhaalAudioProcessorEditor : public juce::AudioProcessorEditor
+class MorkhaalAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private juce::ChangeListener
 {
 public:
     static constexpr int designWidth = 1240;
@@ -35,7 +36,15 @@ public:
         page's first request. */
     std::function<void()> onFrameRequest;
 
+    /** The event the page hears when the host has loaded one of its
+        programs, carrying the preset list object. */
+    static constexpr const char* presetLoadedEvent = "presetLoaded";
+
 private:
+    // A program chosen in the host's menu: the page follows as it does after
+    // its own loadPreset.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
     MorkhaalAudioProcessor& processor;
 
     // Declaration order is destruction order reversed: the web view goes

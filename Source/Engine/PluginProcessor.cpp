@@ -185,6 +185,9 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
     for (int index = 1; index <= (int) oversamplers.size(); ++index)
         longestLatency = juce::jmax (longestLatency, latencyOf (index));
     dryDelay.prepare (numChannels, longestLatency);
+    latencyPad.prepare (numChannels, longestLatency);
+    latencyPad.setDelay (0);
+    reportedLatency = -1;
 
     stages->prepare (sampleRate, numChannels, currentBlockSize);
     analyser.prepare (sampleRate);
@@ -210,6 +213,7 @@ void MorkhaalAudioProcessor::releaseResources()
 {
     stages->reset();
     dryDelay.reset();
+    latencyPad.reset();
     audioChain = getPublishedChain();
     chainFade.jumpTo (audioChain);
     for (auto& os : oversamplers)
@@ -221,6 +225,7 @@ void MorkhaalAudioProcessor::releaseResources()
 void MorkhaalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    programs.audioRan();
 
     const auto numSamples = buffer.getNumSamples();
     for (auto c = getTotalNumInputChannels(); c < buffer.getNumChannels(); ++c)
@@ -329,6 +334,14 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
 
     applyOutputStage (buffer, numChannels, anyClipped);
 
+    if (latencyPad.getDelay() > 0)
+    {
+        // The dry copy is spent by now; it holds the delayed output on its way back.
+        latencyPad.process (buffer.getArrayOfReadPointers(), dryBuffer.getArrayOfWritePointers(), numChannels, n);
+        for (int c = 0; c < numChannels; ++c)
+            buffer.copyFrom (c, 0, dryBuffer, c, 0, n);
+    }
+
     outputPeak = juce::jmax (outputPeak, peakLevel (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), n));
 
     analyser.push (buffer.getArrayOfReadPointers(), numChannels, n);
@@ -350,17 +363,34 @@ void MorkhaalAudioProcessor::recoverFromNonFiniteChain (juce::AudioBuffer<float>
 void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
 {
     const auto requested = juce::jlimit (0, 3, juce::roundToInt (juce::jlimit (-1.0f, 4.0f, readParameter (globals.oversample))));
-    const auto index = juce::jmin (requested, permittedOversampling (currentSampleRate));
+    const auto permitted = permittedOversampling (currentSampleRate);
+    const auto offlineOption = offlineQuality.load (std::memory_order_relaxed);
+    const auto index = offlineOption && isNonRealtime() ? offlineOversampling (currentSampleRate)
+                                                        : juce::jmin (requested, permitted);
 
-    if (index == activeOversampling)
+    // With the offline option on, every mode reports the offline render's
+    // latency: the realtime path is padded up to it.
+    const auto ownLatency = latencyOf (index);
+    const auto latency = offlineOption ? juce::jmax (ownLatency, latencyOf (offlineOversampling (currentSampleRate))) : ownLatency;
+
+    if (index == activeOversampling && latency == reportedLatency)
         return;
 
-    activeOversampling = index;
-    stages->setProcessingRate (currentSampleRate * oversamplingFactor (index));
-    chainFade.setProcessingRate (currentSampleRate * oversamplingFactor (index));
+    if (index != activeOversampling)
+    {
+        activeOversampling = index;
+        stages->setProcessingRate (currentSampleRate * oversamplingFactor (index));
+        chainFade.setProcessingRate (currentSampleRate * oversamplingFactor (index));
+    }
 
-    const auto latency = latencyOf (index);
-    dryDelay.setDelay (latency);
+    dryDelay.setDelay (ownLatency);
+    if (latencyPad.getDelay() != latency - ownLatency)
+    {
+        latencyPad.reset();
+        latencyPad.setDelay (latency - ownLatency);
+    }
+
+    reportedLatency = latency;
     pendingLatency.store (latency);
     triggerAsyncUpdate();
 }

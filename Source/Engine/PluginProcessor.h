@@ -7,6 +7,7 @@
 #include "Engine/ChainOrder.h"
 #include "Engine/DryDelay.h"
 #include "Engine/MacroAutomation.h"
+#include "Presets/HostPrograms.h"
 #include "DSP/SeqLockSnapshot.h"
 #include "DSP/Analyser.h"
 #include "Parameters/ParameterLayout.h"
@@ -75,11 +76,13 @@ public:
     bool hasEditor() const override { return editorFactory != nullptr; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
+    // The factory presets, offered to the host as its programs.
+    int getNumPrograms() override { return skarn::HostPrograms::count(); }
+    int getCurrentProgram() override { return programs.current(); }
+    void setCurrentProgram (int index) override { programs.choose (index); }
+    const juce::String getProgramName (int index) override { return skarn::HostPrograms::name (index); }
     void changeProgramName (int, const juce::String&) override {}
+    skarn::HostPrograms& getHostPrograms() noexcept { return programs; }
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -140,6 +143,16 @@ public:
     std::atomic<bool> updateCheck { true };
     std::atomic<int> selectedStage { 0 };
 
+    /** When the host renders offline, the chain runs at 8x whatever the
+        oversampling parameter says. While it is on, the host is told the
+        8x latency in realtime too, so a render lines up without the host
+        having to take a new latency in the middle of it. */
+    std::atomic<bool> offlineQuality { false };
+
+    /** The oversampling index an offline render uses at this rate with the
+        option on: 8x, or the most the 1 MHz limit allows. */
+    static int offlineOversampling (double sampleRate) noexcept { return permittedOversampling (sampleRate); }
+
     /** Held while the parameter tree's state is copied or replaced, so that a
         host's state calls on another thread never meet a half-written tree. */
     juce::CriticalSection& getStateLock() const noexcept { return chainLock; }
@@ -199,6 +212,10 @@ private:
 
     juce::AudioBuffer<float> dryBuffer;
     skarn::DryDelay dryDelay;
+    // Holds the output back by what the offline option adds to the latency
+    // the host is told; zero without it.
+    skarn::DryDelay latencyPad;
+    int reportedLatency = -1;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainRamp, outputGainRamp, mixRamp;
 
     double currentSampleRate = 44100.0;
@@ -226,6 +243,8 @@ private:
 
     juce::CriticalSection presetNameLock;
     juce::String currentPresetName { "Init" };
+
+    skarn::HostPrograms programs { *this };
 
     // Shared with a running check's thread, which may outlive the processor.
     std::shared_ptr<skarn::UpdateStatus> updateStatus;

@@ -13,6 +13,9 @@ const juce::Identifier updateCheckId { "updateCheck" };
 const juce::Identifier presetNameId { "presetName" };
 const juce::Identifier stageId { "stage" };
 const juce::Identifier chainId { "chain" };
+// Written only while on, so a state with the option off is the same block
+// as before the option existed, and an older build's state reads as off.
+const juce::Identifier offlineQualityId { "offlineQuality" };
 
 // Same layout as the framework's copyXmlToBinary; the reader below is written
 // out because the length field is unsigned and may overstate what follows.
@@ -45,6 +48,10 @@ void MorkhaalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty (presetNameId, getCurrentPresetName(), nullptr);
     state.setProperty (stageId, selectedStage.load(), nullptr);
     state.setProperty (chainId, getChainOrder(), nullptr);
+    if (offlineQuality.load())
+        state.setProperty (offlineQualityId, true, nullptr);
+    else
+        state.removeProperty (offlineQualityId, nullptr);
 
     destData.reset();
     if (state.isValid())
@@ -70,6 +77,10 @@ void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBy
     juce::ValueTree restored (parameters.state.getType());
     restored.copyPropertiesAndChildrenFrom (fromXml, nullptr);
 
+    // A host may pick a program for its own bookkeeping right after a
+    // restore; that must not replace the sound just restored.
+    programs.holdUntilAudioRuns();
+
     const juce::ScopedLock sl (chainLock);
     parameters.replaceState (restored);
 
@@ -83,6 +94,9 @@ void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBy
         setCurrentPresetName (restored[presetNameId].toString());
     if (restored.hasProperty (stageId))
         selectedStage = juce::jlimit (0, 31, restored[stageId].toString().getIntValue());
+
+    offlineQuality = restored.hasProperty (offlineQualityId)
+                     && (bool) juce::var (restored[offlineQualityId].toString());
 
     if (restored.hasProperty (chainId))
         setChainOrder (restored[chainId].toString());

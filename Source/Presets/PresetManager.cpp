@@ -254,18 +254,27 @@ juce::var PresetManager::presetInfoFor (MorkhaalAudioProcessor& processor)
 }
 
 //==============================================================================
+void PresetManager::applyPreset (MorkhaalAudioProcessor& processor, const juce::String& name)
+{
+    {
+        // A preset sets the macro knobs and the stage parameters itself; the
+        // knobs moving with it must not rewrite the rest.
+        const MacroAutomation::Hold holdMacros (processor.getMacroAutomation());
+
+        // A factory name always wins over a user file of the same name.
+        if (const auto* preset = findFactory (name))
+            loadFactory (processor, *preset);
+        else
+            loadUserFile (processor, name);
+    }
+
+    // The host's program menu shows the factory preset now current.
+    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+}
+
 juce::var PresetManager::loadPreset (MorkhaalAudioProcessor& processor, const juce::String& name)
 {
-    // A preset sets the macro knobs and the stage parameters itself; the
-    // knobs moving with it must not rewrite the rest.
-    const MacroAutomation::Hold holdMacros (processor.getMacroAutomation());
-
-    // A factory name always wins over a user file of the same name.
-    if (const auto* preset = findFactory (name))
-        loadFactory (processor, *preset);
-    else
-        loadUserFile (processor, name);
-
+    applyPreset (processor, name);
     return presetInfoFor (processor);
 }
 

@@ -61,7 +61,11 @@ struct PresetManager
     static juce::var presetInfoFor (MorkhaalAudioProcessor& processor);
 
     /** Loads the factory preset of that name, or else the user file. A
-        missing, unreadable or foreign file changes nothing. */
+        missing, unreadable or foreign file changes nothing. The host hears
+        of a program change either way. */
+    static void applyPreset (MorkhaalAudioProcessor& processor, const juce::String& name);
+
+    /** applyPreset, answered with the preset list object. */
     static juce::var loadPreset (MorkhaalAudioProcessor& processor, const juce::String& name);
 
     /** Writes the current state as the user preset of that name, unless the

@@ -144,6 +144,42 @@ TEST (EditorPage, FactoryAndUserPresetsThroughTheHeader)
     EXPECT_EQ (script.run(), "") << "this step never finished; last answer: " << h.page.latestAnswer();
 }
 
+TEST (EditorPage, ProgramChosenByTheHostShowsInThePage)
+{
+    MORKHAAL_EDITOR_PAGE_ONLY();
+    HeaderPage h;
+    auto& p = h.p;
+    const auto cathedral = [&p]
+    {
+        for (int i = 0; i < p.getNumPrograms(); ++i)
+            if (p.getProgramName (i) == "Cathedral")
+                return i;
+        return -1;
+    }();
+    ASSERT_GE (cathedral, 0);
+
+    // The host's audio has run, so its program changes are a user's choice.
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> silence (2, 256);
+    silence.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (silence, midi);
+
+    const juce::String importState = "(window.__pageState ? 'yes' : (import('./core/state.js').then((m) => { window.__pageState = m; }), 'no'))";
+    const juce::String shownAndRun = "String(document.querySelector('.preset-display').textContent + ' ' + window.__pageState.chainOrder.join(','))";
+
+    Script script ({
+        { "open", [&] { return h.open(); } },
+        { "page loaded", [&] { return h.loaded(); } },
+        { "page state", [&] { return h.page.answers (importState, "yes"); } },
+        { "the host picks a program from its menu", [&] { p.setCurrentProgram (cathedral); return p.getCurrentPresetName() == "Cathedral"; } },
+        { "the page shows it and its rack runs its chain", [&] { return h.page.answers (shownAndRun, "Cathedral " + p.getChainOrder()); } },
+        { "close", [&] { h.editor.reset(); return true; } },
+    });
+
+    EXPECT_EQ (script.run(), "") << "this step never finished; last answer: " << h.page.latestAnswer();
+}
+
 TEST (EditorPage, PresetNamesInAnyScriptSaveListLoadAndDelete)
 {
     MORKHAAL_EDITOR_PAGE_ONLY();

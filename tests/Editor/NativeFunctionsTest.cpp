@@ -170,10 +170,11 @@ TEST (NativeSettings, FreshInstanceAnswersInOrder)
     const auto settings = native::getSettings (p, {});
 
     EXPECT_EQ (propertyNames (settings),
-               juce::StringArray ({ "easyMode", "uiScale", "updateCheck", "stage", "chain", "sampleRate", "version", "update", "presets" }));
+               juce::StringArray ({ "easyMode", "uiScale", "updateCheck", "offlineQuality", "stage", "chain", "sampleRate", "version", "update", "presets" }));
     EXPECT_EQ (settings["easyMode"], juce::var (true));
     EXPECT_EQ (settings["uiScale"], juce::var (100));
     EXPECT_EQ (settings["updateCheck"], juce::var (true));
+    EXPECT_EQ (settings["offlineQuality"], juce::var (false));
     EXPECT_EQ (settings["stage"], juce::var (0));
     EXPECT_EQ (settings["chain"], juce::var ("0,1,2,3,4,5,6,20"));
     EXPECT_EQ ((double) settings["sampleRate"], 44100.0);
@@ -213,6 +214,9 @@ TEST (NativeSetters, ClampAndAnswerWithTheStateAfterTheCall)
         { "setUpdateCheck false", [&] (const Args& a) { return native::setUpdateCheck (p, a); }, { false }, false },
         { "setUpdateCheck none", [&] (const Args& a) { return native::setUpdateCheck (p, a); }, {}, false },
         { "setUpdateCheck 2", [&] (const Args& a) { return native::setUpdateCheck (p, a); }, { 2 }, true },
+        { "setOfflineQuality true", [&] (const Args& a) { return native::setOfflineQuality (p, a); }, { true }, true },
+        { "setOfflineQuality none", [&] (const Args& a) { return native::setOfflineQuality (p, a); }, {}, true },
+        { "setOfflineQuality 0", [&] (const Args& a) { return native::setOfflineQuality (p, a); }, { 0 }, false },
         { "openAccountPage", [&] (const Args& a) { return native::openAccountPage (a, {}); }, {}, true },
         { "openAccountPage plain http", [&] (const Args& a) { return native::openAccountPage (a, "http://site.invalid"); }, {}, true },
     };
@@ -228,6 +232,7 @@ TEST (NativeSetters, ClampAndAnswerWithTheStateAfterTheCall)
     EXPECT_EQ (p.getChainOrder(), "0,7,3");
     EXPECT_FALSE (p.easyMode.load());
     EXPECT_TRUE (p.updateCheck.load());
+    EXPECT_FALSE (p.offlineQuality.load());
 }
 
 TEST (NativeSetters, UIScaleResizesTheEditor)
@@ -267,7 +272,7 @@ TEST (NativeRegistration, EveryFunctionAnswersOnceBeforeReturning)
     const auto& functions = options.getNativeFunctions();
 
     const juce::StringArray names { "getFrame", "getSettings", "setChain", "setStage", "applyMacros", "setEasyMode",
-                                    "setUIScale", "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
+                                    "setUIScale", "setUpdateCheck", "setOfflineQuality", "loadPreset", "savePreset", "deletePreset",
                                     "openAccountPage" };
     EXPECT_EQ (functions.size(), (size_t) names.size());
 

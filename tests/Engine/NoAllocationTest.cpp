@@ -68,6 +68,12 @@ TEST (NoAllocation, ProcessingAllocatesNothingAcrossSettingsAndChains)
         [&] { setParam (p, skarn::pid::inputGain, 12.0f); setParam (p, skarn::pid::dryWet, 30.0f); },
         [&] { p.setChainOrder ("5,1,0"); },
         [&] { p.setChainOrder (all.joinIntoString (",")); },
+        // The offline option pads the realtime output, and switches the
+        // oversampling when the host goes offline without preparing again.
+        [&] { p.offlineQuality = true; },
+        [&] { p.setNonRealtime (true); },
+        [&] { p.setNonRealtime (false); setParam (p, skarn::pid::oversample, 0.0f); },
+        [&] { p.offlineQuality = false; },
     };
 
     for (size_t i = 0; i < changes.size(); ++i)

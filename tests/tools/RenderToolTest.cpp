@@ -477,6 +477,63 @@ TEST_F (RenderTool, LaterOptionsWinOverEarlierSources)
     EXPECT_EQ (lines[lines.size() - 1], "Crushed\tuser");
 }
 
+TEST_F (RenderTool, OfflineQualityRendersAtEightTimesWhateverTheOversamplingSays)
+{
+    const auto input = dir.getChildFile ("kick.wav");
+    writeAudio (input, Container::wav, 32, makeSignal (2, 48000.0, 4800, 32));
+
+    struct Case { const char* name; juce::StringArray options; };
+    const Case cases[] = {
+        { "8x", { "--oversampling", "8x" } },
+        { "2x with the switch on", { "--oversampling", "2x", "--offline-quality", "on" } },
+        { "2x", { "--oversampling", "2x" } },
+        { "2x from a state with the option, switched off", { "--oversampling", "2x", "--state", "@on.state", "--offline-quality", "off" } },
+    };
+
+    // A state that carries the option, as a session saved with it on would.
+    auto r = run ({ "--offline-quality", "on", "--save-state", path ("on.state") });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_EQ (rootAttribute (dir.getChildFile ("on.state"), "offlineQuality"), "1");
+
+    std::vector<juce::AudioBuffer<float>> outputs;
+    std::vector<int> latencies;
+    for (const auto& c : cases)
+    {
+        auto args = juce::StringArray { "--preset", "Hardcore" };
+        for (const auto& option : c.options)
+            args.add (option.startsWith ("@") ? path (option.substring (1)) : option);
+
+        auto info = args;
+        info.add ("--info");
+        r = run (info);
+        ASSERT_EQ (r.exitCode, 0) << c.name << ": " << r.err;
+        latencies.push_back (r.out.fromFirstOccurrenceOf ("latency: ", false, false).getIntValue());
+
+        args.addArray ({ input.getFullPathName(), "-o", path ("out.wav"), "--bits", "32f" });
+        r = run (args);
+        ASSERT_EQ (r.exitCode, 0) << c.name << ": " << r.err;
+        outputs.push_back (readAudio (dir.getChildFile ("out.wav")).samples);
+    }
+
+    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                if (! juce::exactlyEqual (a.getSample (ch, i), b.getSample (ch, i)))
+                    return false;
+        return true;
+    };
+
+    EXPECT_TRUE (same (outputs[1], outputs[0])) << cases[1].name;
+    EXPECT_EQ (latencies[1], latencies[0]) << cases[1].name;
+    EXPECT_FALSE (same (outputs[2], outputs[0])) << cases[2].name;
+    EXPECT_LT (latencies[2], latencies[0]) << cases[2].name;
+    EXPECT_TRUE (same (outputs[3], outputs[2])) << cases[3].name;
+    EXPECT_EQ (latencies[3], latencies[2]) << cases[3].name;
+}
+
 TEST_F (RenderTool, AMacroMovesItsStagesAndALaterSetWins)
 {
     // Crunch at 100 % drives distortion 1 to 90 % and distortion 2 to 64 %,
@@ -579,6 +636,7 @@ TEST_F (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
         { "not a number", { "@in.wav", "-o", "@out.wav", "--set", "dryWet=lots" }, "not a number" },
         { "not a pair", { "@in.wav", "-o", "@out.wav", "--set", "dryWet" }, "ID=VALUE" },
         { "oversampling", { "@in.wav", "-o", "@out.wav", "--oversampling", "3x" }, "off, 2x, 4x or 8x" },
+        { "offline quality", { "@in.wav", "-o", "@out.wav", "--offline-quality", "yes" }, "on or off" },
         { "bits", { "@in.wav", "-o", "@out.wav", "--bits", "8" }, "16, 24 or 32f" },
         { "block", { "@in.wav", "-o", "@out.wav", "--block", "0" }, "1 to 65536" },
         { "twice", { "@in.wav", "-o", "@out.wav", "--bits", "16", "--bits", "24" }, "more than once" },

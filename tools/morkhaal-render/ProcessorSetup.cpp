@@ -212,6 +212,9 @@ juce::Result applySettings (MorkhaalAudioProcessor& p, const Options& options, c
         if (auto r = applyChain (p, *options.chain, warn); r.failed())
             return r;
 
+    if (options.offlineQuality.has_value())
+        p.offlineQuality = *options.offlineQuality;
+
     if (options.oversampling.has_value())
         return applyAssignment (p, { skarn::pid::oversample, juce::String (*options.oversampling) });
 
