@@ -37,13 +37,14 @@ run: build
 		exec $(STANDALONE); \
 	fi
 
-# The engine and its tests built again with ThreadSanitizer: display reads,
-# state and chain changes race against the audio thread in some of them.
+# The engine's and the editor's tests built again with ThreadSanitizer:
+# display reads, state and chain changes race against the audio thread in
+# some of them.
 tsan-test: bootstrap
 	@cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORKHAAL_SANITIZE_THREAD=ON $(CMAKE_FLAGS)
-	@cmake --build $(TSAN_DIR) --target morkhaal_tests --parallel $(JOBS)
+	@cmake --build $(TSAN_DIR) --target morkhaal_tests morkhaal_editor_tests --parallel $(JOBS)
 	@cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-		ctest --output-on-failure --parallel $(JOBS) --label-regex engine
+		ctest --output-on-failure --parallel $(JOBS) --label-regex "engine|editor"
 
 # The editor page: its pure functions under Node and the page itself in
 # Debian's Chromium, checked against the parameter layout the build writes.
@@ -59,7 +60,7 @@ web-test: build
 test: build tsan-test web-test
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
-# The raw figures stay in $(BUILD_DIR)/bench.json and bench.txt. The editor's
+# The raw figures stay in $(BUILD_DIR)/bench*.json and bench*.txt. The editor's
 # start-up is timed in the real web view under a private Xvfb, whatever
 # display there is, with a home folder of its own under the build folder (the
 # processor creates its preset folder, the web engine its caches).
@@ -68,12 +69,13 @@ BENCH_HOME := $(abspath $(BUILD_DIR))/bench-home
 bench: build
 	@echo "Running the benchmarks (two or three minutes)..."
 	@$(BUILD_DIR)/bin/morkhaal_bench --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json > $(BUILD_DIR)/bench.txt
+	@$(BUILD_DIR)/bin/morkhaal_editor_bench --benchmark_out=$(BUILD_DIR)/bench-editor.json --benchmark_out_format=json > $(BUILD_DIR)/bench-editor.txt
 	@mkdir -p $(BENCH_HOME)
 	@env HOME=$(BENCH_HOME) XDG_CONFIG_HOME=$(BENCH_HOME)/.config XDG_DATA_HOME=$(BENCH_HOME)/.local/share \
 		XDG_CACHE_HOME=$(BENCH_HOME)/.cache XDG_DOCUMENTS_DIR=$(BENCH_HOME)/Documents \
 		xvfb-run -a -s "-screen 0 1600x1200x24" $(BUILD_DIR)/bin/morkhaal_startup_bench \
 		--benchmark_out=$(BUILD_DIR)/bench-startup.json --benchmark_out_format=json > $(BUILD_DIR)/bench-startup.txt
-	@$(BUILD_DIR)/bin/morkhaal-bench-report $(BUILD_DIR)/bench.json $(BUILD_DIR)/bench-startup.json
+	@$(BUILD_DIR)/bin/morkhaal-bench-report $(BUILD_DIR)/bench.json $(BUILD_DIR)/bench-editor.json $(BUILD_DIR)/bench-startup.json
 	@$(MAKE) --no-print-directory page-bench editor-cpu
 
 # The display's drawing time per picture and the page's CPU share, in

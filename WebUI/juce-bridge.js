@@ -204,6 +204,7 @@ const NATIVE_FUNCTIONS = [
     'setEasyMode',
     'setUIScale',
     'setUpdateCheck',
+    'setOfflineQuality',
     'loadPreset',
     'savePreset',
     'deletePreset',
@@ -216,6 +217,9 @@ const NATIVE_FUNCTIONS = [
     'showSlot',
     'copySlot',
 ];
+
+/** What the plug-in says when the host, not the page, loaded a preset. */
+export const PRESET_LOADED_EVENT = 'presetLoaded';
 
 const clamp01 = (x) => Math.min(1, Math.max(0, x));
 
@@ -286,6 +290,7 @@ export function createBridge(ranges = {}, library = juceLibrary) {
         setEasyMode: (easy) => native.setEasyMode(Boolean(easy)),
         setUIScale: (percent) => native.setUIScale(Math.round(Number(percent))),
         setUpdateCheck: (on) => native.setUpdateCheck(Boolean(on)),
+        setOfflineQuality: (on) => native.setOfflineQuality(Boolean(on)),
         loadPreset: (name) => native.loadPreset(name),
         savePreset: (name) => native.savePreset(name),
         deletePreset: (name) => native.deletePreset(name),
@@ -299,5 +304,7 @@ export function createBridge(ranges = {}, library = juceLibrary) {
         redo: () => native.redo(),
         showSlot: (name) => native.showSlot(name === 'B' ? 'B' : 'A'),
         copySlot: () => native.copySlot(),
+        /** The host loaded one of its programs; `listener` gets the preset list object. */
+        onPresetLoaded: (listener) => globalThis.__JUCE__.backend.addEventListener(PRESET_LOADED_EVENT, listener),
     };
 }

@@ -150,10 +150,12 @@ async function boot() {
         return;
     }
 
-    // 3. The plug-in's remembered selection, chain, view and settings.
+    // 3. The plug-in's remembered selection, chain, view and settings; a
+    // program the host loads later arrives like the answer of loadPreset.
     subscribeToBackend();
     watchGestures();
     installHistoryKeys();
+    bridge.onPresetLoaded(applyPresetInfo);
     let settings = null;
     try {
         settings = await bridge.getSettings();
@@ -167,6 +169,7 @@ async function boot() {
         buildStagePanel();
         applyMode(settings.easyMode !== false, false);
         settingsUI.setUpdateCheck(settings.updateCheck !== false);
+        settingsUI.setOfflineQuality(settings.offlineQuality === true);
         settingsUI.setScale(Number.isInteger(settings.uiScale) ? settings.uiScale : 100);
         applyPresetInfo(settings.presets);
         writeVersion(`v${settings.version ?? ''}`);

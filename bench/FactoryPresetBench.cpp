@@ -1,10 +1,10 @@
 // The heaviest factory preset through the whole engine at its own
 // oversampling setting: stereo, 48 kHz, 512-sample blocks.
 
-#include "FactoryPresets.h"
-#include "PluginProcessor.h"
-#include "PresetManager.h"
-#include "DSP/Params.h"
+#include "Presets/FactoryPresets.h"
+#include "Engine/PluginProcessor.h"
+#include "Presets/PresetManager.h"
+#include "Parameters/Params.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>

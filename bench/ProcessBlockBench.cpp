@@ -1,8 +1,8 @@
 // Cost of one host block through the whole engine, per oversampling factor
 // and chain. Run with `make bench`.
 
-#include "PluginProcessor.h"
-#include "DSP/Params.h"
+#include "Engine/PluginProcessor.h"
+#include "Parameters/Params.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

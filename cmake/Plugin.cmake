@@ -30,16 +30,25 @@ target_compile_definitions(Morkhaal
 
 include("${CMAKE_CURRENT_LIST_DIR}/WebResources.cmake")
 
-target_sources(Morkhaal PRIVATE
-    "${CMAKE_SOURCE_DIR}/Source/PluginEditor.cpp"
-    "${CMAKE_SOURCE_DIR}/Source/HostKeyboardFocus.cpp"
-    "${CMAKE_SOURCE_DIR}/Source/NativeFunctions.cpp"
-    "${CMAKE_SOURCE_DIR}/Source/ResourceProvider.cpp")
+# The editor side: the window, the web view's resources, the page's native
+# functions, the update check, the keyboard focus and the entry point that
+# gives the engine's processor this editor. The engine's own sources join
+# this target from Source/CMakeLists.txt.
+file(GLOB morkhaal_editor_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Source/Editor/*.cpp")
+target_sources(Morkhaal PRIVATE ${morkhaal_editor_sources})
 
 # Only the provider sees the development folder, so switching the route on
 # or off recompiles one file rather than the whole of JUCE.
-set_source_files_properties("${CMAKE_SOURCE_DIR}/Source/ResourceProvider.cpp" PROPERTIES
+set_source_files_properties("${CMAKE_SOURCE_DIR}/Source/Editor/ResourceProvider.cpp" PROPERTIES
     COMPILE_DEFINITIONS "MORKHAAL_WEBUI_DEV_ROOT=\"${MORKHAAL_WEBUI_DEV_ROOT}\"")
+
+# Where the update check asks and where the account page lives. Both are
+# empty unless the build names them: with no update server the check never
+# makes a request, and with no site openAccountPage opens nothing.
+set(MORKHAAL_UPDATE_ENDPOINT "" CACHE STRING "Scheme and host of the update server (https), or empty for none")
+set(MORKHAAL_WEBSITE "" CACHE STRING "Scheme and host of the maker's web site (https), or empty for none")
+set_source_files_properties("${CMAKE_SOURCE_DIR}/Source/Editor/UpdateCheck.cpp" PROPERTIES COMPILE_DEFINITIONS
+    "MORKHAAL_UPDATE_ENDPOINT=\"${MORKHAAL_UPDATE_ENDPOINT}\";MORKHAAL_WEBSITE=\"${MORKHAAL_WEBSITE}\"")
 
 target_include_directories(Morkhaal PRIVATE "${CMAKE_SOURCE_DIR}/Source")
 
@@ -50,9 +59,6 @@ target_link_libraries(Morkhaal
         juce::juce_gui_extra
         PkgConfig::MORKHAAL_SYSTEM_LIBS
         morkhaal_webui
-        # Usage requirements of the engine would point back at this target's
-        # own settings; linking is all it needs.
-        $<LINK_ONLY:morkhaal_engine>
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -24,7 +26,7 @@ struct BiquadCoeffs
     /** Linear magnitude |H(e^jw)| at w = 2 pi freqHz / sampleRate. */
     double magnitudeAt (double freqHz, double sampleRate) const noexcept
     {
-        const auto w = 2.0 * 3.14159265358979323846 * freqHz / sampleRate;
+        const auto w = juce::MathConstants<double>::twoPi * freqHz / sampleRate;
         const std::complex<double> z1 = std::polar (1.0, -w);
         const auto z2 = z1 * z1;
         const auto num = b0 + b1 * z1 + b2 * z2;
@@ -51,4 +53,35 @@ struct BiquadState
     /** Single-precision signal in and out; the arithmetic stays in double. */
     float process (float x, const BiquadCoeffs& c) noexcept { return (float) processDouble ((double) x, c); }
 };
+
+/** Audio EQ Cookbook shelves. A is the square root of the linear gain
+    (10^(dB / 40)), cosw the cosine of the corner's angle 2 pi f0 / rate, and
+    alpha sets the slope: sin w0 / (2 Q). */
+inline BiquadCoeffs cookbookLowShelf (double A, double cosw, double alpha) noexcept
+{
+   #if defined(__clang__)
+    #pragma clang fp contract(off)   // flat shelves must stay exactly flat
+   #endif
+    const auto twoRootAAlpha = 2.0 * std::sqrt (A) * alpha;
+    const auto a0 = (A + 1.0) + (A - 1.0) * cosw + twoRootAAlpha;
+    return { A * ((A + 1.0) - (A - 1.0) * cosw + twoRootAAlpha) / a0,
+             2.0 * A * ((A - 1.0) - (A + 1.0) * cosw) / a0,
+             A * ((A + 1.0) - (A - 1.0) * cosw - twoRootAAlpha) / a0,
+             -2.0 * ((A - 1.0) + (A + 1.0) * cosw) / a0,
+             ((A + 1.0) + (A - 1.0) * cosw - twoRootAAlpha) / a0 };
+}
+
+inline BiquadCoeffs cookbookHighShelf (double A, double cosw, double alpha) noexcept
+{
+   #if defined(__clang__)
+    #pragma clang fp contract(off)
+   #endif
+    const auto twoRootAAlpha = 2.0 * std::sqrt (A) * alpha;
+    const auto a0 = (A + 1.0) - (A - 1.0) * cosw + twoRootAAlpha;
+    return { A * ((A + 1.0) + (A - 1.0) * cosw + twoRootAAlpha) / a0,
+             -2.0 * A * ((A - 1.0) + (A + 1.0) * cosw) / a0,
+             A * ((A + 1.0) + (A - 1.0) * cosw - twoRootAAlpha) / a0,
+             2.0 * ((A - 1.0) - (A + 1.0) * cosw) / a0,
+             ((A + 1.0) - (A - 1.0) * cosw - twoRootAAlpha) / a0 };
+}
 } // namespace skarn::dsp

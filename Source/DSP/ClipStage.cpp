@@ -1,6 +1,7 @@
 #include "DSP/ClipStage.h"
+#include "DSP/Designs.h"
 
-#include "DSP/Params.h"
+#include "Parameters/Params.h"
 
 #include <algorithm>
 #include <complex>
@@ -10,8 +11,6 @@ namespace skarn::dsp
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 // The dB-to-gain conversions stay in single precision, as the gains are
 // applied to a single-precision signal. exp10f is a GNU extension; Apple's
 // libm spells it __exp10f, elsewhere powf does the same job.
@@ -216,27 +215,18 @@ double ClipStage::guardedFrequency (float hz) const noexcept
 
 double ClipStage::onePoleCoeff (float hz) const noexcept
 {
-    return std::exp (-2.0 * pi * guardedFrequency (hz) / sampleRate);
+    return std::exp (-juce::MathConstants<double>::twoPi * guardedFrequency (hz) / sampleRate);
 }
 
 BiquadCoeffs ClipStage::designShelf (float freqHz, float gainDb) const noexcept
 {
     // Cookbook high shelf with a Q of 0.7: gentle enough to act as a
     // "presence" control rather than a resonant boost.
-    const auto w0 = 2.0 * pi * guardedFrequency (freqHz) / sampleRate;
+    const auto w0 = juce::MathConstants<double>::twoPi * guardedFrequency (freqHz) / sampleRate;
     const auto cosw = std::cos (w0);
     const auto alpha = std::sin (w0) / 1.4;
     const auto A = std::pow (10.0, (double) gainDb / 40.0);
-    const auto twoSqrtAAlpha = 2.0 * std::sqrt (A) * alpha;
-
-    const auto a0 = (A + 1.0) - (A - 1.0) * cosw + twoSqrtAAlpha;
-    BiquadCoeffs c;
-    c.b0 = A * ((A + 1.0) + (A - 1.0) * cosw + twoSqrtAAlpha) / a0;
-    c.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cosw) / a0;
-    c.b2 = A * ((A + 1.0) + (A - 1.0) * cosw - twoSqrtAAlpha) / a0;
-    c.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cosw) / a0;
-    c.a2 = ((A + 1.0) - (A - 1.0) * cosw - twoSqrtAAlpha) / a0;
-    return c;
+    return cookbookHighShelf (A, cosw, alpha);
 }
 
 void ClipStage::update (const ClipSettings& s) noexcept
@@ -291,7 +281,7 @@ void ClipStage::update (const ClipSettings& s) noexcept
     }
 
     // Pole of the DC blocker, corner at 8 Hz.
-    dcCoeff = (float) std::exp (-16.0 * pi / sampleRate);
+    dcCoeff = dcBlockerPole (sampleRate);
 
     publishDisplay();
 }
@@ -356,7 +346,7 @@ float ClipStage::responseDbAt (const DisplayState& d, double freqHz) noexcept
     if (! d.hasChannels)
         return 0.0f;
 
-    const auto w = 2.0 * pi * freqHz / d.sampleRate;
+    const auto w = juce::MathConstants<double>::twoPi * freqHz / d.sampleRate;
     const auto zInv = std::polar (1.0, -w);
 
     const auto onePole = [zInv] (const OnePole& f)
@@ -368,9 +358,7 @@ float ClipStage::responseDbAt (const DisplayState& d, double freqHz) noexcept
     const auto magnitude = onePole (d.tone) * onePole (d.clipFilter)
                          * d.shelf.magnitudeAt (freqHz, d.sampleRate) * onePole (d.lowPass);
 
-    if (! (magnitude > 0.0))
-        return -60.0f;
-    return (float) std::max (20.0 * std::log10 (magnitude), -60.0);
+    return toCurveDb (magnitude);
 }
 
 float ClipStage::responseDbAt (double freqHz) const noexcept
@@ -384,15 +372,12 @@ void ClipStage::readResponseCurve (std::vector<float>& out) const
     const auto d = display.read();
 
     for (int i = 0; i < numCurvePoints; ++i)
-        out[(size_t) i] = responseDbAt (d, 20.0 * std::pow (1000.0, (i + 0.5) / numCurvePoints));
+        out[(size_t) i] = responseDbAt (d, curveFrequency (i, numCurvePoints));
 }
 
 //==============================================================================
 void ClipParameters::bind (const ParameterLookup& lookup, int instance)
 {
-    if (! lookup)
-        return;
-
     on = lookup (pid::switchId (pid::positionOf (pid::Kind::clip, instance)));
     input = lookup (pid::clip (instance, "input"));
     drive = lookup (pid::clip (instance, "drive"));
@@ -409,17 +394,17 @@ void ClipParameters::bind (const ParameterLookup& lookup, int instance)
 ClipSettings ClipParameters::read (bool autoGain) const noexcept
 {
     ClipSettings s;
-    s.on = readSwitch (on, true);
-    s.inputDb = readParameter (input, 0.0f);
-    s.driveDb = juce::jlimit (0.0f, 60.0f, readParameter (drive, 12.0f));
-    s.toneHz = readParameter (tone, 120.0f);
-    s.symmetry = readPercent (symmetry, 0.0f, -1.0f, 1.0f);
-    s.clipFilterHz = readParameter (clipFilter, 8000.0f);
-    s.mix = readPercent (mix, 100.0f);
-    s.shelfFreq = readParameter (shelfFreq, 12000.0f);
-    s.shelfGainDb = readParameter (shelfGain, 0.0f);
-    s.lpFilterHz = readParameter (lpFilter, 20000.0f);
-    s.outputDb = readParameter (output, 0.0f);
+    s.on = readSwitch (on);
+    s.inputDb = readParameter (input);
+    s.driveDb = juce::jlimit (0.0f, 60.0f, readParameter (drive));
+    s.toneHz = readParameter (tone);
+    s.symmetry = readPercent (symmetry, -1.0f, 1.0f);
+    s.clipFilterHz = readParameter (clipFilter);
+    s.mix = readPercent (mix);
+    s.shelfFreq = readParameter (shelfFreq);
+    s.shelfGainDb = readParameter (shelfGain);
+    s.lpFilterHz = readParameter (lpFilter);
+    s.outputDb = readParameter (output);
     s.autoGain = autoGain;
     return s;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DSP/Biquad.h"
-#include "DSP/ParameterReader.h"
+#include "Parameters/ParameterReader.h"
 #include "DSP/SeqLockSnapshot.h"
 
 #include <atomic>
@@ -136,17 +136,17 @@ private:
     every block. Missing or non-finite values fall back to the defaults. */
 struct ClipParameters
 {
-    std::atomic<float>* on = nullptr;
-    std::atomic<float>* input = nullptr;
-    std::atomic<float>* drive = nullptr;
-    std::atomic<float>* tone = nullptr;
-    std::atomic<float>* symmetry = nullptr;
-    std::atomic<float>* clipFilter = nullptr;
-    std::atomic<float>* mix = nullptr;
-    std::atomic<float>* shelfFreq = nullptr;
-    std::atomic<float>* shelfGain = nullptr;
-    std::atomic<float>* lpFilter = nullptr;
-    std::atomic<float>* output = nullptr;
+    BoundParameter on;
+    BoundParameter input;
+    BoundParameter drive;
+    BoundParameter tone;
+    BoundParameter symmetry;
+    BoundParameter clipFilter;
+    BoundParameter mix;
+    BoundParameter shelfFreq;
+    BoundParameter shelfGain;
+    BoundParameter lpFilter;
+    BoundParameter output;
 
     void bind (const ParameterLookup& lookup, int instance);
     ClipSettings read (bool autoGain) const noexcept;

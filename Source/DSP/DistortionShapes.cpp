@@ -1,10 +1,11 @@
 #include "DSP/DistortionShapes.h"
+#include "DSP/Designs.h"
 
 namespace skarn::dsp::shape
 {
 float driveGain (float drive) noexcept
 {
-    return std::pow (10.0f, 34.0f * drive / 20.0f);
+    return gainFromDecibels (34.0f * drive);
 }
 
 float distort (int type, float x, float param) noexcept

@@ -1,8 +1,9 @@
 #include "DSP/DistortionStage.h"
+#include "DSP/Designs.h"
 
 #include "DSP/DistortionShapes.h"
 #include "DSP/NonFinite.h"
-#include "DSP/Params.h"
+#include "Parameters/Params.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,14 +12,6 @@ namespace skarn::dsp
 {
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
-    // 8 Hz one-pole DC blocker: pole at exp(-2 pi 8 / fs).
-    float dcBlockerPole (double rate) noexcept
-    {
-        return (float) std::exp (-16.0 * pi / rate);
-    }
-
     // A section whose numerator equals its denominator (b0 = 1, b1 = a1,
     // b2 = a2) returns its input exactly and keeps a zero state at zero.
     bool isTransparent (const BiquadCoeffs& c) noexcept
@@ -36,30 +29,12 @@ namespace
     void designToneShelves (double rate, float tone, BiquadCoeffs& low, BiquadCoeffs& high) noexcept
     {
         const auto f0 = std::min (0.49 * rate, 700.0);
-        const auto w0 = 2.0 * pi * f0 / rate;
+        const auto w0 = juce::MathConstants<double>::twoPi * f0 / rate;
         const auto cosw = std::cos (w0);
         const auto alpha = std::sin (w0) / 1.2;
 
-        {
-            const auto A = std::pow (10.0, -9.0 * (double) tone / 40.0);
-            const auto sqA2alpha = 2.0 * std::sqrt (A) * alpha;
-            const auto a0 = (A + 1.0) + (A - 1.0) * cosw + sqA2alpha;
-            low.b0 = A * ((A + 1.0) - (A - 1.0) * cosw + sqA2alpha) / a0;
-            low.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cosw) / a0;
-            low.b2 = A * ((A + 1.0) - (A - 1.0) * cosw - sqA2alpha) / a0;
-            low.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cosw) / a0;
-            low.a2 = ((A + 1.0) + (A - 1.0) * cosw - sqA2alpha) / a0;
-        }
-        {
-            const auto A = std::pow (10.0, 9.0 * (double) tone / 40.0);
-            const auto sqA2alpha = 2.0 * std::sqrt (A) * alpha;
-            const auto a0 = (A + 1.0) - (A - 1.0) * cosw + sqA2alpha;
-            high.b0 = A * ((A + 1.0) + (A - 1.0) * cosw + sqA2alpha) / a0;
-            high.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cosw) / a0;
-            high.b2 = A * ((A + 1.0) + (A - 1.0) * cosw - sqA2alpha) / a0;
-            high.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cosw) / a0;
-            high.a2 = ((A + 1.0) - (A - 1.0) * cosw - sqA2alpha) / a0;
-        }
+        low = cookbookLowShelf (std::pow (10.0, -9.0 * (double) tone / 40.0), cosw, alpha);
+        high = cookbookHighShelf (std::pow (10.0, 9.0 * (double) tone / 40.0), cosw, alpha);
     }
 
     // One TDF-II step in double, as BiquadState::processDouble, on local state.
@@ -71,11 +46,11 @@ namespace
         return y;
     }
 
-    int readIndex (const std::atomic<float>* p, int fallback) noexcept
+    int readIndex (const BoundParameter& p) noexcept
     {
         // Kept far inside int range before rounding; anything outside the
         // catalogue of curves falls back to the default curve later anyway.
-        const auto v = juce::jlimit (-1000.0f, 1000.0f, readParameter (p, (float) fallback));
+        const auto v = juce::jlimit (-1000.0f, 1000.0f, readParameter (p));
         return (int) std::lround (v);
     }
 } // namespace
@@ -155,7 +130,7 @@ void DistortionStage::computeDerived() noexcept
     driveGain = shape::driveGain (settings.drive);
     compensation = settings.autoGain ? shape::levelCompensation (settings.type, driveGain, settings.bias, settings.drive)
                                      : 1.0f;
-    outGain = std::pow (10.0f, settings.outDb / 20.0f);
+    outGain = gainFromDecibels (settings.outDb);
     dcCoeff = dcBlockerPole (sampleRate);
 }
 
@@ -375,8 +350,6 @@ void DistortionStage::process (float* const* channelData, int numChannels, int n
 void DistortionParameters::bind (const ParameterLookup& lookup, int instance)
 {
     *this = {};
-    if (! lookup)
-        return;
 
     on    = lookup (pid::switchId (pid::positionOf (pid::Kind::distortion, instance)));
     type  = lookup (pid::dist (instance, "type"));
@@ -390,13 +363,13 @@ void DistortionParameters::bind (const ParameterLookup& lookup, int instance)
 DistortionSettings DistortionParameters::read (bool autoGain) const noexcept
 {
     DistortionSettings s;
-    s.on = readSwitch (on, true);
-    s.type = readIndex (type, 0);
-    s.drive = readPercent (drive, 40.0f);
-    s.bias = readPercent (bias, 0.0f, -1.0f, 1.0f);
-    s.tone = readPercent (tone, 0.0f, -1.0f, 1.0f);
-    s.mix = readPercent (mix, 100.0f);
-    s.outDb = readParameter (out, 0.0f);
+    s.on = readSwitch (on);
+    s.type = readIndex (type);
+    s.drive = readPercent (drive);
+    s.bias = readPercent (bias, -1.0f, 1.0f);
+    s.tone = readPercent (tone, -1.0f, 1.0f);
+    s.mix = readPercent (mix);
+    s.outDb = readParameter (out);
     s.autoGain = autoGain;
     return s;
 }

@@ -2,7 +2,7 @@
 
 #include "DSP/Biquad.h"
 #include "DSP/LinearRamps.h"
-#include "DSP/ParameterReader.h"
+#include "Parameters/ParameterReader.h"
 #include "DSP/SeqLockSnapshot.h"
 
 #include <atomic>
@@ -133,13 +133,13 @@ private:
     settings every block. Missing or non-finite values take the defaults. */
 struct DistortionParameters
 {
-    std::atomic<float>* on = nullptr;
-    std::atomic<float>* type = nullptr;
-    std::atomic<float>* drive = nullptr;
-    std::atomic<float>* bias = nullptr;
-    std::atomic<float>* tone = nullptr;
-    std::atomic<float>* mix = nullptr;
-    std::atomic<float>* out = nullptr;
+    BoundParameter on;
+    BoundParameter type;
+    BoundParameter drive;
+    BoundParameter bias;
+    BoundParameter tone;
+    BoundParameter mix;
+    BoundParameter out;
 
     /** instance 1..8 */
     void bind (const ParameterLookup& lookup, int instance);

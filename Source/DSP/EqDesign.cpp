@@ -1,4 +1,4 @@
-#include "EqDesign.h"
+#include "DSP/EqDesign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,6 @@ namespace skarn::dsp::eq
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 // Every width is floored at 0.05 before use; written so that a NaN Q takes
 // the floor as well instead of turning the whole stage into NaN.
 double flooredQ (double q) noexcept
@@ -35,7 +33,7 @@ struct Angle
 
 Angle angleOf (double freqHz, double sampleRate) noexcept
 {
-    const auto w0 = 2.0 * pi * designFrequency (freqHz, sampleRate) / sampleRate;
+    const auto w0 = juce::MathConstants<double>::twoPi * designFrequency (freqHz, sampleRate) / sampleRate;
     return { std::cos (w0), std::sin (w0) };
 }
 
@@ -43,28 +41,6 @@ BiquadCoeffs designBell (double A, double cosw, double alpha) noexcept
 {
     const auto a0 = 1.0 + alpha / A;
     return { (1.0 + alpha * A) / a0, -2.0 * cosw / a0, (1.0 - alpha * A) / a0, -2.0 * cosw / a0, (1.0 - alpha / A) / a0 };
-}
-
-BiquadCoeffs designLowShelf (double A, double cosw, double alpha) noexcept
-{
-    const auto twoRootAAlpha = 2.0 * std::sqrt (A) * alpha;
-    const auto a0 = (A + 1.0) + (A - 1.0) * cosw + twoRootAAlpha;
-    return { A * ((A + 1.0) - (A - 1.0) * cosw + twoRootAAlpha) / a0,
-             2.0 * A * ((A - 1.0) - (A + 1.0) * cosw) / a0,
-             A * ((A + 1.0) - (A - 1.0) * cosw - twoRootAAlpha) / a0,
-             -2.0 * ((A - 1.0) + (A + 1.0) * cosw) / a0,
-             ((A + 1.0) + (A - 1.0) * cosw - twoRootAAlpha) / a0 };
-}
-
-BiquadCoeffs designHighShelf (double A, double cosw, double alpha) noexcept
-{
-    const auto twoRootAAlpha = 2.0 * std::sqrt (A) * alpha;
-    const auto a0 = (A + 1.0) - (A - 1.0) * cosw + twoRootAAlpha;
-    return { A * ((A + 1.0) + (A - 1.0) * cosw + twoRootAAlpha) / a0,
-             -2.0 * A * ((A - 1.0) + (A + 1.0) * cosw) / a0,
-             A * ((A + 1.0) + (A - 1.0) * cosw - twoRootAAlpha) / a0,
-             2.0 * ((A - 1.0) - (A + 1.0) * cosw) / a0,
-             ((A + 1.0) - (A - 1.0) * cosw - twoRootAAlpha) / a0 };
 }
 
 BiquadCoeffs designNotch (double cosw, double alpha) noexcept
@@ -97,7 +73,7 @@ double designFrequency (double freqHz, double sampleRate) noexcept
 
 double butterworthQ (int numSections, int k) noexcept
 {
-    return 1.0 / (2.0 * std::cos ((2.0 * k + 1.0) * pi / (4.0 * numSections)));
+    return 1.0 / (2.0 * std::cos ((2.0 * k + 1.0) * juce::MathConstants<double>::pi / (4.0 * numSections)));
 }
 
 BiquadCoeffs highPass (double freqHz, double q, double sampleRate) noexcept
@@ -124,8 +100,8 @@ BiquadCoeffs band (const EqBandSettings& b, double sampleRate) noexcept
 
     switch (b.type)
     {
-        case 1:  return designLowShelf (A, cosw, alpha);
-        case 2:  return designHighShelf (A, cosw, alpha);
+        case 1:  return cookbookLowShelf (A, cosw, alpha);
+        case 2:  return cookbookHighShelf (A, cosw, alpha);
         case 3:  return designNotch (cosw, alpha);
         case 4:  return designBandPass (cosw, alpha);
         default: return designBell (A, cosw, alpha);
@@ -134,7 +110,7 @@ BiquadCoeffs band (const EqBandSettings& b, double sampleRate) noexcept
 
 double onePole (double freqHz, double sampleRate) noexcept
 {
-    return std::exp (-2.0 * pi * designFrequency (freqHz, sampleRate) / sampleRate);
+    return std::exp (-juce::MathConstants<double>::twoPi * designFrequency (freqHz, sampleRate) / sampleRate);
 }
 
 int sectionsForSlope (int slope) noexcept
@@ -185,7 +161,7 @@ double magnitude (const EqSettings& s, const EqDesign& d, double freqHz, double 
     if (! s.on)
         return 1.0;
 
-    const auto w = 2.0 * pi * freqHz / sampleRate;
+    const auto w = juce::MathConstants<double>::twoPi * freqHz / sampleRate;
     auto m = (double) d.outGain;
 
     if (d.hpOnePole)
@@ -205,17 +181,5 @@ double magnitude (const EqSettings& s, const EqDesign& d, double freqHz, double 
         m *= d.lpCoeffs[(size_t) k].magnitudeAt (freqHz, sampleRate);
 
     return m;
-}
-
-double curveFrequency (int index, int numPoints) noexcept
-{
-    return 20.0 * std::pow (1000.0, (index + 0.5) / numPoints);
-}
-
-float toCurveDb (double magnitude) noexcept
-{
-    if (! (magnitude > 0.0))
-        return -60.0f;
-    return (float) std::max (20.0 * std::log10 (magnitude), -60.0);
 }
 } // namespace skarn::dsp::eq

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Biquad.h"
-#include "EqSettings.h"
+#include "DSP/Biquad.h"
+#include "DSP/Designs.h"
+#include "DSP/EqSettings.h"
 
 #include <array>
 
@@ -53,11 +54,5 @@ namespace eq
 
     /** Linear magnitude of the whole stage at one frequency, as it runs. */
     double magnitude (const EqSettings& settings, const EqDesign& d, double freqHz, double sampleRate) noexcept;
-
-    /** Display grid: point i of n at 20 * 1000^((i + 0.5) / n) Hz. */
-    double curveFrequency (int index, int numPoints) noexcept;
-
-    /** Magnitude in dB, floored at -60 dB; zero or less (or NaN) reads -60. */
-    float toCurveDb (double magnitude) noexcept;
 } // namespace eq
 } // namespace skarn::dsp

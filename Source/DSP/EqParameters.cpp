@@ -1,6 +1,6 @@
-#include "EqParameters.h"
+#include "DSP/EqParameters.h"
 
-#include "Params.h"
+#include "Parameters/Params.h"
 
 namespace skarn::dsp
 {
@@ -9,17 +9,15 @@ namespace
 // Choices are rounded, not clamped: the EQ absorbs slopes and band types out
 // of range itself. The limit only keeps a wild value clear of undefined
 // float-to-int conversion.
-int readRounded (const std::atomic<float>* p, int fallback) noexcept
+int readRounded (const BoundParameter& p) noexcept
 {
-    return juce::roundToInt (juce::jlimit (-1000.0f, 1000.0f, readParameter (p, (float) fallback)));
+    return juce::roundToInt (juce::jlimit (-1000.0f, 1000.0f, readParameter (p)));
 }
 } // namespace
 
 void EqParameters::bind (const ParameterLookup& lookup, int instance)
 {
     *this = {};
-    if (! lookup)
-        return;
 
     auto stage = [&] (const char* suffix) { return lookup (pid::eq (instance, suffix)); };
 
@@ -45,27 +43,27 @@ void EqParameters::bind (const ParameterLookup& lookup, int instance)
 EqSettings EqParameters::read() const noexcept
 {
     EqSettings s;
-    s.on = readSwitch (on, true);
-    s.hpOn = readSwitch (hpOn, true);
-    s.hpFreq = readParameter (hpFreq, 30.0f);
-    s.hpSlope = readRounded (hpSlope, 2);
-    s.lpOn = readSwitch (lpOn, false);
-    s.lpFreq = readParameter (lpFreq, 18000.0f);
-    s.lpSlope = readRounded (lpSlope, 1);
+    s.on = readSwitch (on);
+    s.hpOn = readSwitch (hpOn);
+    s.hpFreq = readParameter (hpFreq);
+    s.hpSlope = readRounded (hpSlope);
+    s.lpOn = readSwitch (lpOn);
+    s.lpFreq = readParameter (lpFreq);
+    s.lpSlope = readRounded (lpSlope);
 
     for (size_t b = 0; b < bands.size(); ++b)
     {
         const auto& p = bands[b];
         auto& band = s.bands[b];
-        band.on = readSwitch (p.on, true);
-        band.type = readRounded (p.type, 0);
-        band.freq = readParameter (p.freq, 1000.0f);
-        band.gainDb = readParameter (p.gain, 0.0f);
-        band.q = readParameter (p.q, 1.0f);
+        band.on = readSwitch (p.on);
+        band.type = readRounded (p.type);
+        band.freq = readParameter (p.freq);
+        band.gainDb = readParameter (p.gain);
+        band.q = readParameter (p.q);
     }
 
-    s.res = readPercent (res, 0.0f);
-    s.outDb = readParameter (out, 0.0f);
+    s.res = readPercent (res);
+    s.outDb = readParameter (out);
     return s;
 }
 } // namespace skarn::dsp

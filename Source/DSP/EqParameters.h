@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EqSettings.h"
-#include "ParameterReader.h"
+#include "DSP/EqSettings.h"
+#include "Parameters/ParameterReader.h"
 
 #include <array>
 #include <atomic>
@@ -15,23 +15,23 @@ struct EqParameters
 {
     struct Band
     {
-        std::atomic<float>* on = nullptr;
-        std::atomic<float>* type = nullptr;
-        std::atomic<float>* freq = nullptr;
-        std::atomic<float>* gain = nullptr;
-        std::atomic<float>* q = nullptr;
+        BoundParameter on;
+        BoundParameter type;
+        BoundParameter freq;
+        BoundParameter gain;
+        BoundParameter q;
     };
 
-    std::atomic<float>* on = nullptr;
-    std::atomic<float>* hpOn = nullptr;
-    std::atomic<float>* hpFreq = nullptr;
-    std::atomic<float>* hpSlope = nullptr;
-    std::atomic<float>* lpOn = nullptr;
-    std::atomic<float>* lpFreq = nullptr;
-    std::atomic<float>* lpSlope = nullptr;
+    BoundParameter on;
+    BoundParameter hpOn;
+    BoundParameter hpFreq;
+    BoundParameter hpSlope;
+    BoundParameter lpOn;
+    BoundParameter lpFreq;
+    BoundParameter lpSlope;
     std::array<Band, EqSettings::numBands> bands {};
-    std::atomic<float>* res = nullptr;
-    std::atomic<float>* out = nullptr;
+    BoundParameter res;
+    BoundParameter out;
 
     /** instance is 1..8 (EQ 1 to EQ 8). */
     void bind (const ParameterLookup& lookup, int instance);

@@ -1,6 +1,7 @@
-#include "FilterStage.h"
+#include "DSP/FilterStage.h"
+#include "DSP/Designs.h"
 
-#include "Params.h"
+#include "Parameters/Params.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +10,6 @@ namespace skarn::dsp
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double twoPi = 2.0 * pi;
-constexpr float twoPiF = 6.28318530717958647692f;
-
 constexpr double minCutoffHz = 20.0;
 
 // Keeps tan (pi * fc / R) finite and well away from Nyquist, where the
@@ -255,13 +252,13 @@ void FilterStage::processChannel (Channel& ch, float* data, int numSamples, doub
     float g = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f, p = 0.0f;
     const auto design = [&] (double fc) noexcept
     {
-        g = (float) std::tan (pi * fc / rate);
+        g = (float) std::tan (juce::MathConstants<double>::pi * fc / rate);
         a1 = 1.0f / ((k + g) * g + 1.0f);
         a2 = a1 * g;
         a3 = g * a2;
         // The one-poles track the same cutoff (impulse-invariant pole).
         if (numPoles > 0)
-            p = std::exp (-twoPiF * (float) fc / rateF);
+            p = std::exp (-juce::MathConstants<float>::twoPi * (float) fc / rateF);
     };
 
     if constexpr (! Swept)
@@ -290,7 +287,7 @@ void FilterStage::processChannel (Channel& ch, float* data, int numSamples, doub
             }
 
             const float envMod = std::min (2.0f * env, 1.0f) * envScale;
-            const float lfo = lfoMoves ? (float) std::sin (twoPi * (phase + phaseOffset)) : 0.0f;
+            const float lfo = lfoMoves ? (float) std::sin (juce::MathConstants<double>::twoPi * (phase + phaseOffset)) : 0.0f;
             design (limitCutoff (base * std::exp2 (lfoScale * (double) lfo + (double) envMod), maxFc));
         }
 
@@ -356,15 +353,15 @@ FilterStage::Curve FilterStage::readResponseCurve() const noexcept
     const double rate = r.sampleRate;
     const double maxF = 0.45 * rate;
     const double k = (double) r.damping;
-    const double tanCutoff = std::tan (pi * limitCutoff ((double) r.cutoff, maxF) / rate);
+    const double tanCutoff = std::tan (juce::MathConstants<double>::pi * limitCutoff ((double) r.cutoff, maxF) / rate);
 
     for (int i = 0; i < numCurvePoints; ++i)
     {
-        const double f = limitCutoff (20.0 * std::pow (1000.0, (i + 0.5) / numCurvePoints), maxF);
+        const double f = limitCutoff (curveFrequency (i, numCurvePoints), maxF);
 
         // Prewarped ratio to the cutoff: the analog prototype seen through the
         // bilinear transform, so the curve matches the trapezoidal core.
-        const double w = std::tan (pi * f / rate) / tanCutoff;
+        const double w = std::tan (juce::MathConstants<double>::pi * f / rate) / tanCutoff;
         const double w2 = w * w;
         const double re = 1.0 - w2;
         const double im = k * w;
@@ -386,7 +383,7 @@ FilterStage::Curve FilterStage::readResponseCurve() const noexcept
                 mag *= onePole;
         }
 
-        curve[(size_t) i] = mag > 0.0 ? (float) std::max (20.0 * std::log10 (mag), -60.0) : -60.0f;
+        curve[(size_t) i] = toCurveDb (mag);
     }
 
     return curve;
@@ -396,8 +393,6 @@ FilterStage::Curve FilterStage::readResponseCurve() const noexcept
 void FilterParameters::bind (const ParameterLookup& lookup, int instance)
 {
     *this = {};
-    if (! lookup)
-        return;
 
     on = lookup (pid::switchId (pid::positionOf (pid::Kind::filter, instance)));
     type = lookup (pid::filter (instance, "type"));
@@ -416,18 +411,18 @@ void FilterParameters::bind (const ParameterLookup& lookup, int instance)
 FilterSettings FilterParameters::read() const noexcept
 {
     FilterSettings s;
-    s.on = readSwitch (on, true);
-    s.type = roundIndex (readParameter (type, 0.0f), -1.0f, 4.0f);
-    s.cutoff = readParameter (cutoff, 1200.0f);
-    s.resonance = readPercent (resonance, 15.0f);
-    s.slope = roundIndex (readParameter (slope, 1.0f), -1.0f, 5.0f);
-    s.drive = readPercent (drive, 0.0f);
-    s.envAmount = readPercent (envAmount, 0.0f, -1.0f, 1.0f);
-    s.envAttackMs = juce::jlimit (0.1f, 200.0f, readParameter (envAttack, 5.0f));
-    s.envReleaseMs = juce::jlimit (5.0f, 1000.0f, readParameter (envRelease, 120.0f));
-    s.lfoRate = juce::jlimit (0.01f, 20.0f, readParameter (lfoRate, 0.5f));
-    s.lfoDepth = readPercent (lfoDepth, 0.0f);
-    s.mix = readPercent (mix, 100.0f);
+    s.on = readSwitch (on);
+    s.type = roundIndex (readParameter (type), -1.0f, 4.0f);
+    s.cutoff = readParameter (cutoff);
+    s.resonance = readPercent (resonance);
+    s.slope = roundIndex (readParameter (slope), -1.0f, 5.0f);
+    s.drive = readPercent (drive);
+    s.envAmount = readPercent (envAmount, -1.0f, 1.0f);
+    s.envAttackMs = juce::jlimit (0.1f, 200.0f, readParameter (envAttack));
+    s.envReleaseMs = juce::jlimit (5.0f, 1000.0f, readParameter (envRelease));
+    s.lfoRate = juce::jlimit (0.01f, 20.0f, readParameter (lfoRate));
+    s.lfoDepth = readPercent (lfoDepth);
+    s.mix = readPercent (mix);
     return s;
 }
 } // namespace skarn::dsp

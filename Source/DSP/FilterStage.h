@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LinearRamps.h"
-#include "ParameterReader.h"
-#include "SeqLockSnapshot.h"
+#include "DSP/LinearRamps.h"
+#include "Parameters/ParameterReader.h"
+#include "DSP/SeqLockSnapshot.h"
 
 #include <array>
 #include <atomic>
@@ -145,18 +145,18 @@ private:
 /** Raw parameter values of one filter instance, resolved once. */
 struct FilterParameters
 {
-    std::atomic<float>* on = nullptr;
-    std::atomic<float>* type = nullptr;
-    std::atomic<float>* cutoff = nullptr;
-    std::atomic<float>* resonance = nullptr;
-    std::atomic<float>* slope = nullptr;
-    std::atomic<float>* drive = nullptr;
-    std::atomic<float>* envAmount = nullptr;
-    std::atomic<float>* envAttack = nullptr;
-    std::atomic<float>* envRelease = nullptr;
-    std::atomic<float>* lfoRate = nullptr;
-    std::atomic<float>* lfoDepth = nullptr;
-    std::atomic<float>* mix = nullptr;
+    BoundParameter on;
+    BoundParameter type;
+    BoundParameter cutoff;
+    BoundParameter resonance;
+    BoundParameter slope;
+    BoundParameter drive;
+    BoundParameter envAmount;
+    BoundParameter envAttack;
+    BoundParameter envRelease;
+    BoundParameter lfoRate;
+    BoundParameter lfoDepth;
+    BoundParameter mix;
 
     /** instance is 1 or 2. */
     void bind (const ParameterLookup& lookup, int instance);

@@ -1,7 +1,7 @@
-#include "FlangerStage.h"
+#include "DSP/FlangerStage.h"
 
-#include "Params.h"
-#include "SweepGroups.h"
+#include "Parameters/Params.h"
+#include "DSP/SweepGroups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,6 @@ namespace skarn::dsp
 {
 namespace
 {
-constexpr double twoPi = 2.0 * 3.14159265358979323846;
-
 // The highest oversampling factor; the lines never need to grow past it.
 constexpr double maxOversampling = 8.0;
 
@@ -185,7 +183,7 @@ void FlangerStage::process (float* const* audio, int numChannels, int numSamples
             if (fixedDelay)
                 return minDelay;
 
-            const auto s = (float) std::sin (twoPi * (offset + phase));
+            const auto s = (float) std::sin (juce::MathConstants<double>::twoPi * (offset + phase));
             const float u = 0.5f * s + 0.5f;
             return (double) u * range + minDelay;
         },
@@ -196,8 +194,6 @@ void FlangerStage::process (float* const* audio, int numChannels, int numSamples
 void FlangerParameters::bind (const ParameterLookup& lookup, int instance)
 {
     *this = {};
-    if (! lookup)
-        return;
 
     on = lookup (pid::switchId (pid::positionOf (pid::Kind::flanger, instance)));
     rate = lookup (pid::flanger (instance, "rate"));
@@ -211,13 +207,13 @@ void FlangerParameters::bind (const ParameterLookup& lookup, int instance)
 FlangerSettings FlangerParameters::read() const noexcept
 {
     FlangerSettings s;
-    s.on = readSwitch (on, true);
-    s.rate = juce::jlimit (0.01f, 10.0f, readParameter (rate, 0.3f));
-    s.depth = readPercent (depth, 60.0f);
-    s.delayMs = juce::jlimit (0.1f, 24.0f, readParameter (delay, 3.0f));
-    s.feedback = juce::jlimit (-0.95f, 0.95f, readParameter (feedback, 50.0f) * 0.0095f);
-    s.spread = readPercent (spread, 50.0f);
-    s.mix = readPercent (mix, 50.0f);
+    s.on = readSwitch (on);
+    s.rate = juce::jlimit (0.01f, 10.0f, readParameter (rate));
+    s.depth = readPercent (depth);
+    s.delayMs = juce::jlimit (0.1f, 24.0f, readParameter (delay));
+    s.feedback = juce::jlimit (-0.95f, 0.95f, readParameter (feedback) * 0.0095f);
+    s.spread = readPercent (spread);
+    s.mix = readPercent (mix);
     return s;
 }
 } // namespace skarn::dsp

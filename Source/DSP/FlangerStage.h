@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterReader.h"
+#include "Parameters/ParameterReader.h"
 
 #include <atomic>
 #include <vector>
@@ -85,13 +85,13 @@ private:
 /** Raw parameter values of one flanger instance, resolved once. */
 struct FlangerParameters
 {
-    std::atomic<float>* on = nullptr;
-    std::atomic<float>* rate = nullptr;
-    std::atomic<float>* depth = nullptr;
-    std::atomic<float>* delay = nullptr;
-    std::atomic<float>* feedback = nullptr;
-    std::atomic<float>* spread = nullptr;
-    std::atomic<float>* mix = nullptr;
+    BoundParameter on;
+    BoundParameter rate;
+    BoundParameter depth;
+    BoundParameter delay;
+    BoundParameter feedback;
+    BoundParameter spread;
+    BoundParameter mix;
 
     /** instance is 1 or 2. */
     void bind (const ParameterLookup& lookup, int instance);

@@ -1,4 +1,4 @@
-#include "ParametricEQ.h"
+#include "DSP/ParametricEQ.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,7 +107,7 @@ std::array<float, ParametricEQ::curvePoints> ParametricEQ::readResponseCurve() c
 
     const auto d = eq::design (record.applied, record.sampleRate);
     for (int i = 0; i < curvePoints; ++i)
-        curve[(size_t) i] = eq::toCurveDb (eq::magnitude (record.applied, d, curveFrequency (i), record.sampleRate));
+        curve[(size_t) i] = toCurveDb (eq::magnitude (record.applied, d, curveFrequency (i), record.sampleRate));
     return curve;
 }
 } // namespace skarn::dsp

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Biquad.h"
-#include "EqDesign.h"
-#include "EqSettings.h"
-#include "SeqLockSnapshot.h"
+#include "DSP/Biquad.h"
+#include "DSP/EqDesign.h"
+#include "DSP/EqSettings.h"
+#include "DSP/SeqLockSnapshot.h"
 
 #include <array>
 #include <cstddef>
@@ -75,7 +75,7 @@ public:
     std::array<float, curvePoints> readResponseCurve() const noexcept;
 
     /** Display grid frequency of curve point i (20.4 Hz .. 19.6 kHz). */
-    static double curveFrequency (int index) noexcept { return eq::curveFrequency (index, curvePoints); }
+    static double curveFrequency (int index) noexcept { return dsp::curveFrequency (index, curvePoints); }
 
     // Audio-thread views, for the processor and tests.
     double getSampleRate() const noexcept { return sampleRate; }

@@ -1,10 +1,10 @@
 // The audio path of the EQ: per block, the sections that run are gathered
 // with their states, run over the block, and their states put back.
 
-#include "ParametricEQ.h"
+#include "DSP/ParametricEQ.h"
 
-#include "EqLanes.h"
-#include "NonFinite.h"
+#include "DSP/EqLanes.h"
+#include "DSP/NonFinite.h"
 
 #include <algorithm>
 #include <functional>

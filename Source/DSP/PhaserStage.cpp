@@ -1,7 +1,7 @@
-#include "PhaserStage.h"
+#include "DSP/PhaserStage.h"
 
-#include "Params.h"
-#include "SweepGroups.h"
+#include "Parameters/Params.h"
+#include "DSP/SweepGroups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,6 @@ namespace skarn::dsp
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double twoPi = 2.0 * pi;
-
 // Sweep coefficients are worked out a chunk at a time and shared by every
 // channel whose LFO stands at the same point (all of them at zero spread).
 constexpr int chunkSize = 64;
@@ -106,7 +103,7 @@ double PhaserStage::lfoOffset (int channel) const noexcept
 
 float PhaserStage::coefficientAt (double phase, double offset, double ratio) const noexcept
 {
-    const auto s = (float) std::sin (twoPi * (offset + phase));
+    const auto s = (float) std::sin (juce::MathConstants<double>::twoPi * (offset + phase));
     const float u = 0.5f * s + 0.5f;
 
     // Exponential sweep: equal LFO travel gives equal musical intervals.
@@ -116,7 +113,7 @@ float PhaserStage::coefficientAt (double phase, double offset, double ratio) con
     f = ! (f >= 20.0) ? 20.0 : std::min (f, 0.49 * sampleRate);
 
     // Bilinear first-order allpass (a + z^-1) / (1 + a z^-1): -90 degrees at f.
-    const double m = std::tan (pi * f / sampleRate);
+    const double m = std::tan (juce::MathConstants<double>::pi * f / sampleRate);
     return (float) ((m - 1.0) / (m + 1.0));
 }
 
@@ -189,8 +186,6 @@ void PhaserStage::process (float* const* audio, int numChannels, int numSamples)
 void PhaserParameters::bind (const ParameterLookup& lookup, int instance)
 {
     *this = {};
-    if (! lookup)
-        return;
 
     on = lookup (pid::switchId (pid::positionOf (pid::Kind::phaser, instance)));
     rate = lookup (pid::phaser (instance, "rate"));
@@ -205,15 +200,15 @@ void PhaserParameters::bind (const ParameterLookup& lookup, int instance)
 PhaserSettings PhaserParameters::read() const noexcept
 {
     PhaserSettings s;
-    s.on = readSwitch (on, true);
-    s.rate = juce::jlimit (0.01f, 10.0f, readParameter (rate, 0.4f));
-    s.depth = readPercent (depth, 60.0f);
-    s.feedback = juce::jlimit (-0.95f, 0.95f, readParameter (feedback, 40.0f) * 0.0095f);
+    s.on = readSwitch (on);
+    s.rate = juce::jlimit (0.01f, 10.0f, readParameter (rate));
+    s.depth = readPercent (depth);
+    s.feedback = juce::jlimit (-0.95f, 0.95f, readParameter (feedback) * 0.0095f);
     // The range guard only keeps the conversion defined; stagesFor clamps.
-    s.stagesIndex = juce::roundToInt (juce::jlimit (-1.0f, 5.0f, readParameter (stages, 0.0f)));
-    s.centre = readParameter (centre, 600.0f);
-    s.spread = readPercent (spread, 50.0f);
-    s.mix = readPercent (mix, 70.0f);
+    s.stagesIndex = juce::roundToInt (juce::jlimit (-1.0f, 5.0f, readParameter (stages)));
+    s.centre = readParameter (centre);
+    s.spread = readPercent (spread);
+    s.mix = readPercent (mix);
     return s;
 }
 } // namespace skarn::dsp

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterReader.h"
+#include "Parameters/ParameterReader.h"
 
 #include <array>
 #include <atomic>
@@ -92,14 +92,14 @@ private:
 /** Raw parameter values of one phaser instance, resolved once. */
 struct PhaserParameters
 {
-    std::atomic<float>* on = nullptr;
-    std::atomic<float>* rate = nullptr;
-    std::atomic<float>* depth = nullptr;
-    std::atomic<float>* feedback = nullptr;
-    std::atomic<float>* stages = nullptr;
-    std::atomic<float>* centre = nullptr;
-    std::atomic<float>* spread = nullptr;
-    std::atomic<float>* mix = nullptr;
+    BoundParameter on;
+    BoundParameter rate;
+    BoundParameter depth;
+    BoundParameter feedback;
+    BoundParameter stages;
+    BoundParameter centre;
+    BoundParameter spread;
+    BoundParameter mix;
 
     /** instance is 1 or 2. */
     void bind (const ParameterLookup& lookup, int instance);

@@ -1,13 +1,11 @@
-#include "ReverbStage.h"
-#include "Params.h"
+#include "DSP/ReverbStage.h"
+#include "Parameters/Params.h"
 
 namespace skarn::dsp
 {
 void ReverbParameters::bind (const ParameterLookup& lookup, int instance)
 {
     *this = {};
-    if (! lookup)
-        return;
 
     on = lookup (pid::switchId (pid::positionOf (pid::Kind::reverb, instance)));
     size = lookup (pid::reverb (instance, "size"));
@@ -26,18 +24,18 @@ void ReverbParameters::bind (const ParameterLookup& lookup, int instance)
 ReverbSettings ReverbParameters::read() const noexcept
 {
     ReverbSettings s;
-    s.on = readSwitch (on, false);
-    s.size = readPercent (size, 35.0f);
-    s.decay = juce::jlimit (0.1f, 10.0f, readParameter (decay, 1.0f));
-    s.damp = readPercent (damp, 60.0f);
-    s.diffusion = readPercent (diffusion, 50.0f);
-    s.predelayMs = juce::jlimit (0.0f, 200.0f, readParameter (predelay, 6.0f));
-    s.modRate = juce::jlimit (0.05f, 8.0f, readParameter (modRate, 0.5f));
-    s.modDepth = readPercent (modDepth, 0.0f);
-    s.width = readPercent (width, 65.0f);
-    s.lowCut = readParameter (lowCut, 200.0f);
-    s.highCut = readParameter (highCut, 6000.0f);
-    s.mix = readPercent (mix, 12.0f);
+    s.on = readSwitch (on);
+    s.size = readPercent (size);
+    s.decay = juce::jlimit (0.1f, 10.0f, readParameter (decay));
+    s.damp = readPercent (damp);
+    s.diffusion = readPercent (diffusion);
+    s.predelayMs = juce::jlimit (0.0f, 200.0f, readParameter (predelay));
+    s.modRate = juce::jlimit (0.05f, 8.0f, readParameter (modRate));
+    s.modDepth = readPercent (modDepth);
+    s.width = readPercent (width);
+    s.lowCut = readParameter (lowCut);
+    s.highCut = readParameter (highCut);
+    s.mix = readPercent (mix);
     return s;
 }
 } // namespace skarn::dsp

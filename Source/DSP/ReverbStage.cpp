@@ -1,4 +1,4 @@
-#include "ReverbStage.h"
+#include "DSP/ReverbStage.h"
 
 #include <algorithm>
 #include <cmath>

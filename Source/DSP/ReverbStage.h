@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Biquad.h"
-#include "LinearRamps.h"
-#include "ParameterReader.h"
+#include "DSP/Biquad.h"
+#include "DSP/LinearRamps.h"
+#include "Parameters/ParameterReader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -33,18 +33,18 @@ struct ReverbSettings
 /** Raw parameter values of one reverb instance, resolved once at construction. */
 struct ReverbParameters
 {
-    std::atomic<float>* on = nullptr;
-    std::atomic<float>* size = nullptr;
-    std::atomic<float>* decay = nullptr;
-    std::atomic<float>* damp = nullptr;
-    std::atomic<float>* diffusion = nullptr;
-    std::atomic<float>* predelay = nullptr;
-    std::atomic<float>* modRate = nullptr;
-    std::atomic<float>* modDepth = nullptr;
-    std::atomic<float>* width = nullptr;
-    std::atomic<float>* lowCut = nullptr;
-    std::atomic<float>* highCut = nullptr;
-    std::atomic<float>* mix = nullptr;
+    BoundParameter on;
+    BoundParameter size;
+    BoundParameter decay;
+    BoundParameter damp;
+    BoundParameter diffusion;
+    BoundParameter predelay;
+    BoundParameter modRate;
+    BoundParameter modDepth;
+    BoundParameter width;
+    BoundParameter lowCut;
+    BoundParameter highCut;
+    BoundParameter mix;
 
     /** instance counts from 1 (REVERB 1, REVERB 2). */
     void bind (const ParameterLookup& lookup, int instance);

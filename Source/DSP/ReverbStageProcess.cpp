@@ -1,5 +1,5 @@
 // The per-sample paths of the reverb, kept apart from its set-up.
-#include "ReverbStage.h"
+#include "DSP/ReverbStage.h"
 
 #include <algorithm>
 #include <cmath>

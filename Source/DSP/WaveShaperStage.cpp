@@ -1,6 +1,7 @@
 #include "DSP/WaveShaperStage.h"
+#include "DSP/Designs.h"
 
-#include "DSP/Params.h"
+#include "Parameters/Params.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,13 +10,11 @@ namespace skarn::dsp
 {
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
-    int readIndex (const std::atomic<float>* p, int fallback) noexcept
+    int readIndex (const BoundParameter& p) noexcept
     {
         // Kept far inside int range before rounding; unknown types fall back
         // to the default function later anyway.
-        const auto v = juce::jlimit (-1000.0f, 1000.0f, readParameter (p, (float) fallback));
+        const auto v = juce::jlimit (-1000.0f, 1000.0f, readParameter (p));
         return (int) std::lround (v);
     }
 } // namespace
@@ -77,8 +76,8 @@ void WaveShaperStage::clearStates() noexcept
 
 void WaveShaperStage::computeDerived() noexcept
 {
-    outGain = std::pow (10.0f, outDb / 20.0f);
-    dcCoeff = (float) std::exp (-16.0 * pi / sampleRate);   // 8 Hz DC blocker
+    outGain = gainFromDecibels (outDb);
+    dcCoeff = dcBlockerPole (sampleRate);
     coeffs = shape::makeReshapeCoeffs (amount, harmonics);
 
     // The function's output at silence: subtracting it keeps a silent input
@@ -170,8 +169,6 @@ void WaveShaperStage::process (float* const* channelData, int numChannels, int n
 void WaveShaperParameters::bind (const ParameterLookup& lookup, int instance)
 {
     *this = {};
-    if (! lookup)
-        return;
 
     on        = lookup (pid::switchId (pid::positionOf (pid::Kind::shaper, instance)));
     type      = lookup (pid::shaper (instance, "type"));
@@ -185,13 +182,13 @@ void WaveShaperParameters::bind (const ParameterLookup& lookup, int instance)
 WaveShaperSettings WaveShaperParameters::read() const noexcept
 {
     WaveShaperSettings s;
-    s.on = readSwitch (on, true);
-    s.type = readIndex (type, 0);
-    s.amount = readPercent (amount, 25.0f);
-    s.harmonics = readPercent (harmonics, 50.0f);
-    s.symmetry = readPercent (symmetry, 0.0f, -1.0f, 1.0f);
-    s.mix = readPercent (mix, 100.0f);
-    s.outDb = readParameter (out, 0.0f);
+    s.on = readSwitch (on);
+    s.type = readIndex (type);
+    s.amount = readPercent (amount);
+    s.harmonics = readPercent (harmonics);
+    s.symmetry = readPercent (symmetry, -1.0f, 1.0f);
+    s.mix = readPercent (mix);
+    s.outDb = readParameter (out);
     return s;
 }
 } // namespace skarn::dsp

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DSP/ParameterReader.h"
+#include "Parameters/ParameterReader.h"
 #include "DSP/SeqLockSnapshot.h"
 #include "DSP/WaveShapes.h"
 
@@ -115,13 +115,13 @@ private:
     settings every block. Missing or non-finite values take the defaults. */
 struct WaveShaperParameters
 {
-    std::atomic<float>* on = nullptr;
-    std::atomic<float>* type = nullptr;
-    std::atomic<float>* amount = nullptr;
-    std::atomic<float>* harmonics = nullptr;
-    std::atomic<float>* symmetry = nullptr;
-    std::atomic<float>* mix = nullptr;
-    std::atomic<float>* out = nullptr;
+    BoundParameter on;
+    BoundParameter type;
+    BoundParameter amount;
+    BoundParameter harmonics;
+    BoundParameter symmetry;
+    BoundParameter mix;
+    BoundParameter out;
 
     /** instance 1..4 */
     void bind (const ParameterLookup& lookup, int instance);

@@ -1,4 +1,4 @@
-// The settings dialog (window size, update check), the gear that opens it,
+// The settings dialog (window size, update check, offline quality), the gear that opens it,
 // and the once-per-window announcement of a newer version.
 
 import { gearPath } from '../data/header-shapes.js';
@@ -57,6 +57,7 @@ function takeSettings(settings) {
     if (!settings || typeof settings !== 'object') return false;
     if (typeof settings.update === 'string') viewState.update = settings.update;
     dialogUI?.setUpdateCheck(settings.updateCheck !== false);
+    dialogUI?.setOfflineQuality(settings.offlineQuality === true);
     return true;
 }
 
@@ -85,6 +86,15 @@ export function createSettingsUI() {
     const checkRow = el('label', 'settings-row');
     checkRow.append(check, el('span', '', 'Tell me when a new version is available'));
 
+    const offline = el('input');
+    offline.type = 'checkbox';
+    offline.checked = false;
+    offline.addEventListener('change', () => {
+        if (bridge) bridge.setOfflineQuality(offline.checked).catch(() => {});
+    });
+    const offlineRow = el('label', 'settings-row');
+    offlineRow.append(offline, el('span', '', 'Render offline at 8x oversampling'));
+
     const notice = el('div', 'settings-update');
     const actions = el('div', 'dialog-actions');
 
@@ -93,6 +103,8 @@ export function createSettingsUI() {
         sizeRow,
         checkRow,
         el('div', 'hint', 'Off means the plug-in never contacts the internet on its own.'),
+        offlineRow,
+        el('div', 'hint', 'Exports sound their best; playback gains a few samples of latency.'),
         notice,
         actions
     );
@@ -134,6 +146,9 @@ export function createSettingsUI() {
         },
         setUpdateCheck(on) {
             check.checked = on !== false;
+        },
+        setOfflineQuality(on) {
+            offline.checked = on === true;
         },
         setScale(percent) {
             selectSize(size, Number(percent));

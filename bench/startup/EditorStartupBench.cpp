@@ -6,8 +6,8 @@
 // Also counted: the constructor's share, the time the host's message thread
 // is blocked while the window opens.
 
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "Editor/PluginEditor.h"
+#include "Engine/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,7 +79,7 @@ Opening openOnce (MorkhaalAudioProcessor& processor)
     the benchmark's time, the constructor's share a counter beside it. */
 void editorStartup (benchmark::State& state)
 {
-    MorkhaalAudioProcessor processor;
+    MorkhaalAudioProcessor processor { createMorkhaalEditor };
     processor.updateCheck = false;
 
     // The first opening starts the engine's libraries and caches; a user

@@ -7,8 +7,8 @@
 
 #include "GoldenSessions.h"
 
-#include "PluginProcessor.h"
-#include "PresetManager.h"
+#include "Engine/PluginProcessor.h"
+#include "Presets/PresetManager.h"
 
 #include <juce_events/juce_events.h>
 

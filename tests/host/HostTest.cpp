@@ -900,6 +900,186 @@ std::string formatLabel (const ::testing::TestParamInfo<Format>& info)
     return formatName (info.param).toStdString();
 }
 
+//==============================================================================
+// The factory presets as the host's programs. What each must give comes from
+// the engine's own preset load, written at build time.
+class HostPrograms : public HostedPlugin
+{
+protected:
+    // VST3 hands parameter values over in normalised form (see StateRoundTrip).
+    double valueTolerance() const { return format() == Format::vst3 ? 1.0e-6 : 0.0; }
+
+    /** Where the plug-in's current state differs from `expected`: parameter
+        values, chain and preset name, as text. */
+    juce::String differences (const juce::XmlElement& expected, juce::AudioPluginInstance& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        juce::String error;
+        const auto actual = pluginStateXml (format(), block, error);
+        if (actual == nullptr)
+            return error;
+
+        juce::StringArray found;
+        for (const auto* attribute : { "chain", "presetName" })
+            if (actual->getStringAttribute (attribute) != expected.getStringAttribute (attribute))
+                found.add (juce::String (attribute) + " " + expected.getStringAttribute (attribute) + " became "
+                           + actual->getStringAttribute (attribute));
+        const auto values = savedValueDifferences (expected, *actual, valueTolerance());
+        if (values.isNotEmpty())
+            found.add (values);
+        return found.joinIntoString ("; ");
+    }
+};
+
+TEST_P (HostPrograms, ListsTheFactoryPresetsAndLoadsEachAsThePageDoes)
+{
+    const auto expected = juce::parseXML (juce::File (MORKHAAL_HOST_PROGRAM_STATES));
+    ASSERT_NE (expected, nullptr) << "no expected states in " MORKHAAL_HOST_PROGRAM_STATES;
+    ASSERT_EQ (expected->getNumChildElements(), 82);
+
+    auto instance = open (48000.0, 512);
+    ASSERT_NE (instance, nullptr);
+    auto& p = *instance;
+    prepare (p, 48000.0, 512);
+    processSilence (p, 512, 2);
+
+    ASSERT_EQ (p.getNumPrograms(), 82) << name();
+
+    // A VST3 host shows the programs in our order. An LV2 host finds one
+    // preset per program in the bundle and orders them as it likes, so
+    // there they are matched by name.
+    juce::StringArray hostNames;
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        hostNames.add (p.getProgramName (i));
+
+    // In list order each load starts from the previous preset's sound.
+    for (auto* state : expected->getChildIterator())
+    {
+        const auto program = state->getIntAttribute ("program");
+        const auto presetName = state->getStringAttribute ("presetName");
+        const auto hostIndex = hostNames.indexOf (presetName);
+        ASSERT_GE (hostIndex, 0) << name() << ": no program named " << presetName;
+        EXPECT_EQ (hostNames.indexOf (presetName, false, hostIndex + 1), -1) << name() << ": two programs named " << presetName;
+        if (format() == Format::vst3)
+        {
+            EXPECT_EQ (hostIndex, program) << name() << ", " << presetName;
+        }
+
+        p.setCurrentProgram (hostIndex);
+        EXPECT_EQ (differences (*state, p), "") << name() << ", program " << program << " (" << presetName << ")";
+        EXPECT_EQ (p.getCurrentProgram(), hostIndex) << name() << ", " << presetName;
+    }
+}
+
+TEST_P (HostPrograms, ProgramZeroRightAfterARestoreKeepsTheSession)
+{
+    // A session: a program chosen while audio ran, then a knob moved.
+    auto source = open (48000.0, 512);
+    ASSERT_NE (source, nullptr);
+    prepare (*source, 48000.0, 512);
+    processSilence (*source, 512, 2);
+    const auto straightUp = [&source]
+    {
+        for (int i = 0; i < source->getNumPrograms(); ++i)
+            if (source->getProgramName (i) == "Straight Up")
+                return i;
+        return -1;
+    }();
+    ASSERT_GE (straightUp, 0) << name();
+    source->setCurrentProgram (straightUp);
+    automatableParameters (*source)[20]->setValueNotifyingHost (0.37f);
+    processSilence (*source, 512, 2);
+
+    juce::MemoryBlock session;
+    source->getStateInformation (session);
+    juce::String error;
+    const auto sessionXml = pluginStateXml (format(), session, error);
+    ASSERT_NE (sessionXml, nullptr) << name() << ": " << error;
+    ASSERT_EQ (sessionXml->getStringAttribute ("presetName"), "Straight Up") << name();
+
+    // Reopened as hosts reopen a project: the state, then program 0 for the
+    // host's own bookkeeping, before any audio; then audio runs.
+    auto restored = open (48000.0, 512);
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (session.getData(), (int) session.getSize());
+    restored->setCurrentProgram (0);
+    EXPECT_EQ (differences (*sessionXml, *restored), "") << name() << ": right after program 0";
+
+    prepare (*restored, 48000.0, 512);
+    processSilence (*restored, 512, 2);
+    EXPECT_EQ (differences (*sessionXml, *restored), "") << name() << ": once audio ran";
+}
+
+//==============================================================================
+// The offline option through the formats: the host's offline flag reaches the
+// plug-in, which then renders at 8x with the latency it reported in realtime.
+class OfflineRender : public HostedPlugin
+{
+protected:
+    /** A fresh instance whose state sets the oversampling choice and, if
+        asked, the offline option. */
+    std::unique_ptr<juce::AudioPluginInstance> configured (int oversample, bool option)
+    {
+        auto x = open (48000.0, 512);
+        if (x == nullptr)
+            return x;
+
+        juce::MemoryBlock state;
+        x->getStateInformation (state);
+        juce::String error;
+        auto xml = pluginStateXml (format(), state, error);
+        EXPECT_NE (xml, nullptr) << name() << ": " << error;
+        if (xml == nullptr)
+            return nullptr;
+        if (auto* param = xml->getChildByAttribute ("id", "oversample"))
+            param->setAttribute ("value", oversample);
+        if (option)
+            xml->setAttribute ("offlineQuality", "1");
+        state = withPluginStateXml (format(), state, *xml, error);
+        EXPECT_FALSE (state.isEmpty()) << name() << ": " << error;
+
+        x->setStateInformation (state.getData(), (int) state.getSize());
+        settleAfterRestore (*x);
+        return x;
+    }
+
+    /** Kicks rendered from a fresh preparation in one mode; `latency` gets
+        what the host was told once the audio ran. */
+    juce::AudioBuffer<float> renderIn (juce::AudioPluginInstance& x, bool offline, int& latency)
+    {
+        x.setNonRealtime (offline);
+        prepare (x, 48000.0, 512);
+        auto audio = makeKicks (48000.0, channelsOf (x), 24000, -0.1f);
+        renderInPlace (x, audio, { 512 });
+        pumpFor (50);
+        latency = x.getLatencySamples();
+        return audio;
+    }
+};
+
+TEST_P (OfflineRender, WithTheOptionOnRendersAsRealtimeEightTimesAtTheSameLatency)
+{
+    auto eightTimes = configured (3, false);
+    auto withOption = configured (2, true);
+    ASSERT_TRUE (eightTimes != nullptr && withOption != nullptr);
+
+    int eightTimesLatency = -1, realtimeLatency = -1, offlineLatency = -1;
+    const auto expected = renderIn (*eightTimes, false, eightTimesLatency);
+    renderIn (*withOption, false, realtimeLatency);
+    const auto offline = renderIn (*withOption, true, offlineLatency);
+
+    EXPECT_GT (eightTimesLatency, 0) << name();
+    EXPECT_EQ (realtimeLatency, eightTimesLatency) << name() << ": realtime with the option on";
+    EXPECT_EQ (offlineLatency, eightTimesLatency) << name() << ": offline with the option on";
+
+    float largest = 0.0f;
+    EXPECT_EQ (firstDifference (expected, offline, largest), -1)
+        << name() << ": the offline render differs from realtime 8x by up to " << largest;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, OfflineRender, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
+INSTANTIATE_TEST_SUITE_P (Formats, HostPrograms, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
 INSTANTIATE_TEST_SUITE_P (Formats, StateRoundTrip, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (Format::vst3, Format::lv2), formatLabel);

@@ -2,7 +2,7 @@
 // standard output. The page repeats every range, default and skew in its own
 // table; its tests read this file so that the two can never drift apart.
 
-#include "ParameterLayout.h"
+#include "Parameters/ParameterLayout.h"
 #include "HostlessProcessor.h"
 
 #include <iostream>

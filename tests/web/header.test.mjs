@@ -462,6 +462,26 @@ describe('a preset that drops the selected stage', () => {
     });
 });
 
+describe('a program the host loads', () => {
+    test('arrives as a preset list object: the bar shows its name, the rack its chain, a dropped selection falls back', async (t) => {
+        const { page } = await open(t, settingsWith({ stage: 3 }));
+        await page.evaluate(() =>
+            window.__fake.emit('presetLoaded', {
+                current: 'Basement',
+                chain: '0,1,2,26',
+                presets: [{ name: 'Basement', factory: true, category: 'Kick' }],
+                folder: '/presets',
+            })
+        );
+        await page.waitForFunction(() => document.querySelector('.preset-display').textContent === 'Basement');
+        const rackChain = await page.$$eval('#chain .chain-stage', (blocks) => blocks.map((b) => Number(b.dataset.stage)));
+        assert.deepEqual(rackChain, [0, 1, 2, 26]);
+        await page.waitForFunction(() => document.querySelector('#grid .stage-panel')?.dataset.stage === '0');
+        assert.deepEqual(await callsTo(page, 'setStage'), [[0]]);
+        assert.deepEqual(await callsTo(page, 'loadPreset'), [], 'the page asks nothing back');
+    });
+});
+
 describe('settings dialog', () => {
     test('the gear opens it; size and update permission go to the plug-in; backdrop and Close close it', async (t) => {
         const { page } = await open(t, settingsWith({ uiScale: 110 }));
@@ -485,15 +505,20 @@ describe('settings dialog', () => {
         assert.equal(await page.locator('.dialog-title').innerText(), 'SETTINGS');
         assert.equal(await page.locator('.dialog select').inputValue(), '110');
         assert.deepEqual(await page.locator('.dialog select option').allInnerTexts(), ['70%', '80%', '90%', '100%', '110%', '120%']);
-        assert.equal(await page.locator('.dialog .hint').textContent(), 'Off means the plug-in never contacts the internet on its own.');
+        assert.deepEqual(await page.locator('.dialog .hint').allTextContents(), [
+            'Off means the plug-in never contacts the internet on its own.',
+            'Exports sound their best; playback gains a few samples of latency.',
+        ]);
         assert.ok(!(await page.locator('.settings-update').isVisible()), 'no notice without a newer version');
         const width = await page.locator('.dialog').evaluate((el) => el.getBoundingClientRect().width);
         assert.equal(width, 520);
 
         await page.locator('.dialog select').selectOption('120');
         await page.locator('.settings-row', { hasText: 'Tell me when' }).click();
+        await page.locator('.settings-row', { hasText: 'Render offline' }).click();
         assert.deepEqual(await callsTo(page, 'setUIScale'), [[120]]);
         assert.deepEqual(await callsTo(page, 'setUpdateCheck'), [[false]]);
+        assert.deepEqual(await callsTo(page, 'setOfflineQuality'), [[true]]);
 
         // a press inside the dialog keeps it; one on the backdrop closes it
         await page.locator('.dialog-title').click();
@@ -509,18 +534,24 @@ describe('settings dialog', () => {
         assert.equal(await isOpen(), false);
     });
 
-    test('the check box follows the settings answer, and a size the list does not offer is shown as it is', async (t) => {
-        const { page } = await open(t, { ...settingsWith({ uiScale: 75 }), updateCheck: false });
+    test('the check boxes follow the settings answer, and a size the list does not offer is shown as it is', async (t) => {
+        const { page } = await open(t, { ...settingsWith({ uiScale: 75 }), updateCheck: false, offlineQuality: true });
+        const box = (text) => page.locator('.settings-row', { hasText: text }).locator('input[type=checkbox]');
         await page.locator('.gear').click();
         assert.equal(await page.locator('.dialog select').inputValue(), '75');
         await page.waitForFunction(() => window.__fake.calls.filter((c) => c.name === 'getSettings').length >= 2);
-        assert.equal(await page.locator('.settings-row input[type=checkbox]').isChecked(), false);
+        assert.equal(await box('Tell me when').isChecked(), false);
+        assert.equal(await box('Render offline').isChecked(), true);
         await page.evaluate(() => {
             window.__fake.settings.updateCheck = true;
+            window.__fake.settings.offlineQuality = false;
         });
         await page.keyboard.press('Escape');
         await page.locator('.gear').click();
-        await page.waitForFunction(() => document.querySelector('.settings-row input[type=checkbox]').checked);
+        await page.waitForFunction(() => {
+            const [update, offline] = document.querySelectorAll('.settings-row input[type=checkbox]');
+            return update.checked && !offline.checked;
+        });
     });
 });
 

@@ -1,11 +1,12 @@
-// morkhaal-bench-report: turns the benchmark program's JSON output into the
+// morkhaal-bench-report: turns the benchmark programs' JSON output into the
 // performance table `make bench` prints.
 //
 //   morkhaal_bench --benchmark_out=bench.json --benchmark_out_format=json
-//   morkhaal-bench-report bench.json [bench-startup.json]
+//   morkhaal-bench-report bench.json [bench-editor.json] [bench-startup.json]
 //
-// A second file, from the editor's start-up benchmark, adds the start-up
-// figures under the table.
+// The results of every file are read as one run: the engine's benchmarks,
+// the editor side's (getFrame) and the editor's start-up, whose figures go
+// under the table. The first file names the machine.
 
 #include <juce_core/juce_core.h>
 
@@ -223,23 +224,26 @@ juce::var readResults (const char* path)
 
 int main (int argc, char* argv[])
 {
-    if (argc < 2 || argc > 3)
+    if (argc < 2)
     {
-        std::cerr << "usage: morkhaal-bench-report BENCHMARK.json [STARTUP.json]" << std::endl;
+        std::cerr << "usage: morkhaal-bench-report BENCHMARK.json..." << std::endl;
         return 2;
     }
 
-    const auto json = readResults (argv[1]);
+    // One result object: the first file's context and everyone's benchmarks.
+    auto json = readResults (argv[1]);
     if (json.isVoid())
         return 1;
-    printTable (json);
-
-    if (argc == 3)
+    for (int i = 2; i < argc; ++i)
     {
-        const auto startup = readResults (argv[2]);
-        if (startup.isVoid())
+        const auto more = readResults (argv[i]);
+        if (more.isVoid())
             return 1;
-        printStartup (startup);
+        for (const auto& b : *more["benchmarks"].getArray())
+            json["benchmarks"].getArray()->add (b);
     }
+
+    printTable (json);
+    printStartup (json);
     return 0;
 }

@@ -11,9 +11,9 @@
 // machine. --standalone-settings writes a settings file that opens the
 // standalone application in the full view with EQ 1 on the display.
 
-#include "NativeFunctions.h"
-#include "PluginProcessor.h"
-#include "DSP/Params.h"
+#include "Editor/NativeFunctions.h"
+#include "Engine/PluginProcessor.h"
+#include "Parameters/Params.h"
 #include "../common/KickScene.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -15,8 +15,8 @@
 //
 // Needs an X display; scripts/editor-cpu.sh runs it under a private Xvfb.
 
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "Editor/PluginEditor.h"
+#include "Engine/PluginProcessor.h"
 #include "../common/KickScene.h"
 
 #include <ctime>
@@ -212,7 +212,7 @@ int main (int argc, char** argv)
     juce::JUCEApplicationBase::createInstance = &noApplication;
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    MorkhaalAudioProcessor p;
+    MorkhaalAudioProcessor p { createMorkhaalEditor };
     p.easyMode = easy;
     p.uiScale = (int) optionValue (args, "--scale", 100.0);
     p.selectedStage = 0;

@@ -165,6 +165,18 @@ juce::Result parseArguments (const juce::StringArray& args, Options& options)
                     return fail ("--oversampling must be off, 2x, 4x or 8x, got \"" + value + "\"");
             }
         }
+        else if (option == "--offline-quality")
+        {
+            if ((result = once (option)).wasOk() && (result = reader.takeValue (option, inlineValue, value)).wasOk())
+            {
+                if (value.equalsIgnoreCase ("on"))
+                    options.offlineQuality = true;
+                else if (value.equalsIgnoreCase ("off"))
+                    options.offlineQuality = false;
+                else
+                    return fail ("--offline-quality must be on or off, got \"" + value + "\"");
+            }
+        }
         else if (option == "--bits")
         {
             if ((result = once (option)).wasOk() && (result = reader.takeValue (option, inlineValue, value)).wasOk())
@@ -233,6 +245,11 @@ Sound:
                           moves its stages as host automation does
   --chain TEXT            stage order, catalogue positions joined by commas
   --oversampling MODE     off, 2x, 4x or 8x
+  --offline-quality on|off
+                          on: the chain runs at 8x whatever the oversampling
+                          says, as in a host's offline render with the
+                          plug-in's offline option set (default: as the state
+                          or a fresh instance has it, off)
 
 Rendering:
   -o, --output PATH       output file, or folder for several inputs

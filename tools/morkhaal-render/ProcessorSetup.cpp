@@ -1,12 +1,12 @@
 #include "ProcessorSetup.h"
 
 #include "AudioFiles.h"
-#include "ChainOrder.h"
-#include "FactoryPresets.h"
-#include "ParameterLayout.h"
-#include "PluginProcessor.h"
-#include "PresetManager.h"
-#include "DSP/Params.h"
+#include "Engine/ChainOrder.h"
+#include "Presets/FactoryPresets.h"
+#include "Parameters/ParameterLayout.h"
+#include "Engine/PluginProcessor.h"
+#include "Presets/PresetManager.h"
+#include "Parameters/Params.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -211,6 +211,9 @@ juce::Result applySettings (MorkhaalAudioProcessor& p, const Options& options, c
     if (options.chain.has_value())
         if (auto r = applyChain (p, *options.chain, warn); r.failed())
             return r;
+
+    if (options.offlineQuality.has_value())
+        p.offlineQuality = *options.offlineQuality;
 
     if (options.oversampling.has_value())
         return applyAssignment (p, { skarn::pid::oversample, juce::String (*options.oversampling) });

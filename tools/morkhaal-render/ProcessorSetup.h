@@ -12,9 +12,9 @@ using Warn = std::function<void (const juce::String&)>;
 
 /** Gives the processor the sound the command line chose, in a fixed order so
     that later options win: the state block, the preset, every --set in
-    order, the chain, the oversampling. Stops at the first bad value. A chain
-    text that the processor normalises to another chain is only warned
-    about. */
+    order, the chain, the offline option, the oversampling. Stops at the
+    first bad value. A chain text that the processor normalises to another
+    chain is only warned about. */
 juce::Result applySettings (MorkhaalAudioProcessor&, const Options&, const Warn& warn);
 
 /** Sets one parameter from text in its own units. Floats must lie in their

@@ -1,7 +1,7 @@
 #include "Renderer.h"
 
 #include "AudioFiles.h"
-#include "PluginProcessor.h"
+#include "Engine/PluginProcessor.h"
 
 #include <cmath>
 

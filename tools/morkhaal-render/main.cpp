@@ -7,7 +7,7 @@
 #include "Progress.h"
 #include "Renderer.h"
 
-#include "PluginProcessor.h"
+#include "Engine/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 

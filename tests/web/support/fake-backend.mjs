@@ -125,6 +125,7 @@ function installFakeBackend({ lists, settings, presetChains, frames }) {
         setEasyMode: ([easy]) => Boolean(easy),
         setUIScale: ([percent]) => percent,
         setUpdateCheck: ([on]) => Boolean(on),
+        setOfflineQuality: ([on]) => Boolean(on),
         applyMacros: () => true,
         openAccountPage: () => true,
         ...(store ? presetAnswers : {}),
@@ -174,6 +175,10 @@ function installFakeBackend({ lists, settings, presetChains, frames }) {
         setFrames(list) {
             frameList = list;
             nextFrame = 0;
+        },
+        /** The plug-in sends an event of its own, as the editor's web view does. */
+        emit(eventId, payload) {
+            window.__JUCE__.backend.emitByBackend(eventId, JSON.stringify(payload));
         },
         /** The plug-in moves a parameter: its relay reports the new value. */
         echo(kind, name, event) {

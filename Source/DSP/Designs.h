@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+
+// Small designs more than one stage uses. Each is written with exactly the
+// arithmetic its callers had, so moving a caller here changes no bit of audio.
+namespace skarn::dsp
+{
+/** Pole of the one-pole DC blocker at 8 Hz: exp (-2 pi 8 / rate). */
+inline float dcBlockerPole (double rate) noexcept
+{
+    return (float) std::exp (-16.0 * juce::MathConstants<double>::pi / rate);
+}
+
+/** Linear gain of a level in dB, in single precision. Not juce::Decibels:
+    that multiplies by 0.05, which rounds differently from dividing by 20 and
+    would move the output of every saved session by a bit here and there. */
+inline float gainFromDecibels (float db) noexcept
+{
+    return std::pow (10.0f, db / 20.0f);
+}
+
+/** Frequency of point `index` of a response curve of `numPoints` points,
+    spaced evenly on a log scale from 20 Hz to 20 kHz, each at its cell's centre. */
+inline double curveFrequency (int index, int numPoints) noexcept
+{
+    return 20.0 * std::pow (1000.0, (index + 0.5) / numPoints);
+}
+
+/** A response magnitude in dB as the curves draw it: floored at -60 dB, and
+    zero, negative or NaN magnitudes read as the floor. */
+inline float toCurveDb (double magnitude) noexcept
+{
+    if (! (magnitude > 0.0))
+        return -60.0f;
+    return (float) std::max (20.0 * std::log10 (magnitude), -60.0);
+}
+} // namespace skarn::dsp

@@ -1,0 +1,9 @@
+#include "Editor/HostKeyboardFocus.h"
+
+namespace skarn
+{
+void handKeyboardFocusToHost (juce::Component& editor)
+{
+    editor.giveAwayKeyboardFocus();
+}
+} // namespace skarn

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "Engine/ChainOrder.h"
+
+#include <algorithm>
+
+namespace skarn
+{
+/** Hands the audio thread over from one chain to the next without a click.
+
+    The stages are shared between the old and the new order (a moved stage
+    is both), so the two cannot run side by side for a crossfade. Instead
+    the wet signal fades out under the old chain, the new chain takes over
+    at silence and fades in; a change that arrives mid-fade turns the fade
+    round from wherever it is. Each fade lasts a few milliseconds.
+
+    Audio thread only; no allocation. */
+class ChainFade
+{
+public:
+    static constexpr double fadeSeconds = 0.004;
+
+    /** Fade length at a processing rate; a running fade is kept in step. */
+    void setProcessingRate (double rate) noexcept
+    {
+        const auto newLength = std::max (1, (int) (fadeSeconds * rate + 0.5));
+        position = (int) ((long long) position * newLength / length);
+        length = newLength;
+    }
+
+    /** Runs `chain` from now on, at full level (after a preparation). */
+    void jumpTo (const ChainOrder& chain) noexcept
+    {
+        running = pending = chain;
+        phase = Phase::steady;
+        position = 0;
+        dipping = false;
+    }
+
+    /** Fades the wet signal out and in again even if the chain stays: a whole
+        setting is changing. The caller keeps the stages' old settings while
+        holdsSettings() says so; the rest of the block in which the fade-out
+        ends is silent, and the next block, with the new settings in place,
+        fades in whichever chain is latest by then. */
+    void dip() noexcept
+    {
+        switch (phase)
+        {
+            case Phase::steady:   start (Phase::fadingOut, running, 0); break;
+            case Phase::fadingIn: start (Phase::fadingOut, running, length - position); break;
+            case Phase::fadingOut:
+            case Phase::silent:   break;
+        }
+        dipping = phase == Phase::fadingOut;
+    }
+
+    /** The stages keep their old settings: a dip is still fading them out. */
+    bool holdsSettings() const noexcept { return dipping && phase == Phase::fadingOut; }
+
+    /** The chain the audio thread should run; a fade starts when it is new. */
+    void offer (const ChainOrder& latest) noexcept
+    {
+        switch (phase)
+        {
+            case Phase::steady:
+                if (latest != running)
+                    start (Phase::fadingOut, latest, 0);
+                break;
+
+            case Phase::fadingOut:
+                // Back to the chain that is still running: fade it in again,
+                // unless a dip is waiting for silence.
+                if (latest == running && ! dipping)
+                    start (Phase::fadingIn, latest, length - position);
+                else
+                    pending = latest;
+                break;
+
+            case Phase::silent:
+                pending = latest;
+                break;
+
+            case Phase::fadingIn:
+                if (latest != running)
+                    start (Phase::fadingOut, latest, length - position);
+                break;
+        }
+    }
+
+    const ChainOrder& getRunning() const noexcept { return running; }
+    const ChainOrder& getPending() const noexcept { return pending; }
+    bool isFading() const noexcept { return phase != Phase::steady; }
+
+    /** Runs the block through the chain(s), in as many pieces as the fades
+        need. run (chain, channels, numChannels, numSamples) processes one
+        piece in place. */
+    template <typename RunChain>
+    void process (float* const* channels, int numChannels, int numSamples, RunChain&& run) noexcept
+    {
+        constexpr int maxChannels = 8;
+        numChannels = std::min (numChannels, maxChannels);
+
+        for (int done = 0; done < numSamples;)
+        {
+            float* piece[maxChannels] {};
+            for (int c = 0; c < numChannels; ++c)
+                piece[c] = channels[c] + done;
+
+            if (phase == Phase::steady)
+            {
+                run (running, piece, numChannels, numSamples - done);
+                return;
+            }
+
+            if (phase == Phase::silent)
+            {
+                if (done > 0)
+                {
+                    // The dip reached silence inside this block; the new
+                    // settings come with the next one. The stages still run,
+                    // unheard, so that every sample passes some chain.
+                    run (running, piece, numChannels, numSamples - done);
+                    for (int c = 0; c < numChannels; ++c)
+                        std::fill (piece[c], piece[c] + (numSamples - done), 0.0f);
+                    return;
+                }
+                dipping = false;
+                start (Phase::fadingIn, pending, 0);
+            }
+
+            const auto n = std::min (numSamples - done, length - position);
+            run (running, piece, numChannels, n);
+
+            const auto scale = 1.0f / (float) length;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto t = (float) (position + i + 1) * scale;
+                const auto gain = phase == Phase::fadingOut ? 1.0f - t : t;
+                for (int c = 0; c < numChannels; ++c)
+                    piece[c][i] *= gain;
+            }
+
+            position += n;
+            done += n;
+
+            if (position >= length)
+            {
+                if (phase == Phase::fadingOut && dipping)
+                    phase = Phase::silent;
+                else if (phase == Phase::fadingOut)
+                    start (Phase::fadingIn, pending, 0);
+                else
+                    phase = Phase::steady;
+                running = pending;
+            }
+        }
+    }
+
+private:
+    enum class Phase { steady, fadingOut, silent, fadingIn };
+
+    void start (Phase newPhase, const ChainOrder& next, int newPosition) noexcept
+    {
+        phase = newPhase;
+        pending = next;
+        position = std::clamp (newPosition, 0, length);
+        if (newPhase == Phase::fadingIn)
+            running = next;
+    }
+
+    ChainOrder running, pending;
+    Phase phase = Phase::steady;
+    int length = 1;
+    int position = 0;
+    bool dipping = false;
+};
+} // namespace skarn

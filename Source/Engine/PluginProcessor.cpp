@@ -1,0 +1,484 @@
+#include "Engine/PluginProcessor.h"
+
+#include "DSP/Designs.h"
+#include "DSP/NonFinite.h"
+#include "Parameters/ParameterReader.h"
+#include "Parameters/Params.h"
+#include "Parameters/ParameterLayout.h"
+#include "Engine/StagePool.h"
+#include "Engine/UpdateStatus.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using skarn::dsp::readParameter;
+
+float peakLevel (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    float peak = 0.0f;
+    for (int c = 0; c < numChannels; ++c)
+        peak = juce::jmax (peak, skarn::dsp::peakMagnitude (channels[c], numSamples));
+    return peak;
+}
+
+float toDb (float peak) noexcept
+{
+    return peak > 0.0f ? juce::jmax (20.0f * std::log10 (peak), -100.0f) : -100.0f;
+}
+} // namespace
+
+//==============================================================================
+MorkhaalAudioProcessor::MorkhaalAudioProcessor (EditorFactory factory)
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("MORKHAAL"), skarn::createParameterLayout()),
+      stages (std::make_unique<skarn::StagePool>()),
+      updateStatus (std::make_shared<skarn::UpdateStatus>()),
+      editorFactory (factory)
+{
+    const auto defaultChain = skarn::defaultChainOrder();
+    for (auto& slot : chainSlots)
+        slot.write (defaultChain);
+    chainCopy = defaultChain;
+    audioChain = defaultChain;
+
+    // The preset folders are made by the first save, not here: every host
+    // scan and every command-line run constructs a processor.
+    bindParameters();
+}
+
+MorkhaalAudioProcessor::~MorkhaalAudioProcessor()
+{
+    // A check still waiting for the network is stopped, not waited for: a
+    // host destroying the processor must not hang on a slow server.
+    updateStatus->abandon();
+    cancelPendingUpdate();
+}
+
+void MorkhaalAudioProcessor::bindParameters()
+{
+    const auto ids = skarn::pid::layoutIds();
+    jassert (ids.size() == numParameters);
+
+    for (int i = 0; i < numParameters && i < ids.size(); ++i)
+        boundParameters[(size_t) i] = parameters.getRawParameterValue (ids[i]);
+
+    const skarn::dsp::ParameterLookup lookup = [this] (const juce::String& id) { return parameters.getRawParameterValue (id); };
+
+    globals.inputGain = lookup (skarn::pid::inputGain);
+    globals.outputGain = lookup (skarn::pid::outputGain);
+    globals.dryWet = lookup (skarn::pid::dryWet);
+    globals.oversample = lookup (skarn::pid::oversample);
+    globals.autoGain = lookup (skarn::pid::autoGain);
+    globals.ceiling = lookup (skarn::pid::ceiling);
+
+    for (size_t r = 0; r < numReverbs; ++r)
+    {
+        const auto instance = (int) r + 1;
+        globals.reverbOn[r] = lookup (skarn::pid::switchId (skarn::pid::positionOf (skarn::pid::Kind::reverb, instance)));
+        globals.reverbDecay[r] = lookup (skarn::pid::reverb (instance, "decay"));
+        globals.reverbPredelay[r] = lookup (skarn::pid::reverb (instance, "predelay"));
+    }
+
+    stages->bind (lookup);
+}
+
+//==============================================================================
+const skarn::dsp::ParametricEQ& MorkhaalAudioProcessor::getEq (int index) const noexcept { return stages->eq (index); }
+const skarn::dsp::DistortionStage& MorkhaalAudioProcessor::getDistortion (int index) const noexcept { return stages->distortion (index); }
+const skarn::dsp::WaveShaperStage& MorkhaalAudioProcessor::getShaper (int index) const noexcept { return stages->shaper (index); }
+const skarn::dsp::ClipStage& MorkhaalAudioProcessor::getClip (int index) const noexcept { return stages->clip (index); }
+const skarn::dsp::FilterStage& MorkhaalAudioProcessor::getFilter (int index) const noexcept { return stages->filter (index); }
+const skarn::dsp::ReverbStage& MorkhaalAudioProcessor::getReverb (int index) const noexcept { return stages->reverb (index); }
+
+void MorkhaalAudioProcessor::runStage (int stage, float* const* channels, int numChannels, int numSamples) noexcept
+{
+    stages->run (stage, channels, numChannels, numSamples);
+}
+
+void MorkhaalAudioProcessor::readTransferCurve (int stage, std::vector<float>& out) const
+{
+    stages->readTransferCurve (stage, out);
+}
+
+//==============================================================================
+juce::String MorkhaalAudioProcessor::getCurrentPresetName() const
+{
+    const juce::ScopedLock sl (presetNameLock);
+    return currentPresetName;
+}
+
+void MorkhaalAudioProcessor::setCurrentPresetName (const juce::String& name)
+{
+    const juce::ScopedLock sl (presetNameLock);
+    currentPresetName = name;
+}
+
+//==============================================================================
+bool MorkhaalAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out;
+}
+
+double MorkhaalAudioProcessor::getTailLengthSeconds() const
+{
+    double tail = 0.0;
+    for (size_t r = 0; r < numReverbs; ++r)
+    {
+        if (! skarn::dsp::readSwitch (globals.reverbOn[r]))
+            continue;
+        const auto decay = (double) readParameter (globals.reverbDecay[r]);
+        const auto predelayMs = (double) readParameter (globals.reverbPredelay[r]);
+        tail = juce::jmax (tail, decay + 0.001 * predelayMs);
+    }
+    return tail;
+}
+
+juce::String MorkhaalAudioProcessor::getLatestVersion() const
+{
+    return updateStatus->getLatestVersion();
+}
+
+juce::AudioProcessorEditor* MorkhaalAudioProcessor::createEditor()
+{
+    return editorFactory != nullptr ? editorFactory (*this) : nullptr;
+}
+
+//==============================================================================
+int MorkhaalAudioProcessor::permittedOversampling (double sampleRate) noexcept
+{
+    for (int index = 3; index > 0; --index)
+        if (sampleRate * oversamplingFactor (index) <= 1.0e6)
+            return index;
+    return 0;
+}
+
+double MorkhaalAudioProcessor::getProcessingRate() const noexcept
+{
+    return currentSampleRate * oversamplingFactor (juce::jmax (0, activeOversampling));
+}
+
+void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    currentSampleRate = sampleRate;
+    currentBlockSize = juce::jmax (1, maximumBlockSize);
+    const auto numChannels = juce::jmax (1, getTotalNumOutputChannels());
+
+    for (size_t slot = 0; slot < oversamplers.size(); ++slot)
+    {
+        auto os = std::make_unique<juce::dsp::Oversampling<float>> (
+            (size_t) numChannels, slot + 1,
+            juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+            true, false);
+        os->initProcessing ((size_t) currentBlockSize);
+        os->reset();
+        oversamplers[slot] = std::move (os);
+    }
+
+    int longestLatency = 0;
+    for (int index = 1; index <= (int) oversamplers.size(); ++index)
+        longestLatency = juce::jmax (longestLatency, latencyOf (index));
+    dryDelay.prepare (numChannels, longestLatency);
+    latencyPad.prepare (numChannels, longestLatency);
+    latencyPad.setDelay (0);
+    reportedLatency = -1;
+
+    stages->prepare (sampleRate, numChannels, currentBlockSize);
+    analyser.prepare (sampleRate);
+
+    if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != currentBlockSize)
+        dryBuffer.setSize (numChannels, currentBlockSize);
+    dryBuffer.clear();
+
+    for (auto* ramp : { &inputGainRamp, &outputGainRamp, &mixRamp })
+    {
+        ramp->reset (sampleRate, 0.02);
+        ramp->setCurrentAndTargetValue (1.0f);
+    }
+
+    activeOversampling = -1;
+
+    // A fresh start plays the current chain at once, without fading it in.
+    audioChain = getPublishedChain();
+    chainFade.jumpTo (audioChain);
+}
+
+void MorkhaalAudioProcessor::releaseResources()
+{
+    stages->reset();
+    dryDelay.reset();
+    latencyPad.reset();
+    audioChain = getPublishedChain();
+    chainFade.jumpTo (audioChain);
+    for (auto& os : oversamplers)
+        if (os != nullptr)
+            os->reset();
+}
+
+//==============================================================================
+void MorkhaalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    programs.audioRan();
+
+    const auto numSamples = buffer.getNumSamples();
+    for (auto c = getTotalNumInputChannels(); c < buffer.getNumChannels(); ++c)
+        buffer.clear (c, 0, numSamples);
+
+    const auto numChannels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+    if (numChannels < 1 || numSamples < 1)
+        return;
+
+    // An infinite or NaN sample from upstream would settle in every filter,
+    // delay line and oversampler it reaches and silence the plug-in until the
+    // host prepares it again. It becomes one silent sample instead. The input
+    // meter's pass over the block finds it.
+    float inputPeak = 0.0f;
+    if (! buffer.hasBeenCleared())
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            auto* samples = buffer.getWritePointer (c);
+            auto peak = skarn::dsp::peakMagnitude (samples, numSamples);
+            if (! (peak < std::numeric_limits<float>::infinity()))
+            {
+                skarn::dsp::zeroNonFinite (samples, numSamples);
+                peak = skarn::dsp::peakMagnitude (samples, numSamples);
+            }
+            inputPeak = juce::jmax (inputPeak, peak);
+        }
+    }
+
+    // Stop before the chain if prepareToPlay never ran: there is nothing to
+    // oversample with, and passing the input through is the safest answer.
+    if (oversamplers[0] == nullptr)
+        return;
+
+    inputLevelDb.store (toDb (inputPeak), std::memory_order_relaxed);
+
+    // A host may hand over more samples than it announced; the oversamplers
+    // and the stages are sized for the announced maximum, so longer blocks are
+    // processed in pieces of that size.
+    float outputPeak = 0.0f;
+    bool anyClipped = false;
+    for (int start = 0; start < numSamples; start += currentBlockSize)
+    {
+        const auto length = juce::jmin (currentBlockSize, numSamples - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, start, length);
+        processChunk (piece, numChannels, outputPeak, anyClipped);
+    }
+
+    clipped.store (anyClipped, std::memory_order_relaxed);
+    outputLevelDb.store (toDb (outputPeak), std::memory_order_relaxed);
+}
+
+void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int numChannels,
+                                           float& outputPeak, bool& anyClipped) noexcept
+{
+    const auto n = buffer.getNumSamples();
+
+    if (! holdSettingsForSwap())
+    {
+        applyOversamplingChoice();
+        autoGainEnabled = skarn::dsp::readSwitch (globals.autoGain);
+        // Every stage refreshes its settings each block, in the chain or not, so a
+        // stage put into the chain later starts with current settings.
+        stages->applySettings (autoGainEnabled);
+    }
+    updateRampTargets();
+
+    // Input gain: one ramp value per sample index, shared by all channels.
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = inputGainRamp.getNextValue();
+        for (int c = 0; c < numChannels; ++c)
+            buffer.getWritePointer (c)[i] *= g;
+    }
+
+    // The dry path is the signal after input gain, held back by the latency
+    // the host is told about, so that it meets the wet path in step.
+    if (dryBuffer.getNumChannels() < numChannels || dryBuffer.getNumSamples() < n)
+        dryBuffer.setSize (numChannels, n, false, false, true);
+    dryDelay.process (buffer.getArrayOfReadPointers(), dryBuffer.getArrayOfWritePointers(), numChannels, n);
+
+    if (activeOversampling <= 0)
+    {
+        runChain (buffer.getArrayOfWritePointers(), numChannels, n);
+    }
+    else
+    {
+        auto& os = *oversamplers[(size_t) activeOversampling - 1];
+        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) n);
+        auto up = os.processSamplesUp (block);
+
+        const auto upChannels = juce::jmin (numChannels, maxProcessedChannels);
+        float* upPointers[maxProcessedChannels] {};
+        for (int c = 0; c < upChannels; ++c)
+            upPointers[c] = up.getChannelPointer ((size_t) c);
+
+        runChain (upPointers, upChannels, (int) up.getNumSamples());
+        os.processSamplesDown (block);
+    }
+
+    // Finite input can still overflow inside the chain (stacked boosts, a
+    // gain pushed past the float range). Whatever came out non-finite has
+    // poisoned the stages it passed; they start again from silence.
+    bool chainFinite = true;
+    for (int c = 0; c < numChannels; ++c)
+        chainFinite = skarn::dsp::allFinite (buffer.getReadPointer (c), n) && chainFinite;
+    if (! chainFinite)
+        recoverFromNonFiniteChain (buffer, numChannels);
+
+    applyOutputStage (buffer, numChannels, anyClipped);
+
+    if (latencyPad.getDelay() > 0)
+    {
+        // The dry copy is spent by now; it holds the delayed output on its way back.
+        latencyPad.process (buffer.getArrayOfReadPointers(), dryBuffer.getArrayOfWritePointers(), numChannels, n);
+        for (int c = 0; c < numChannels; ++c)
+            buffer.copyFrom (c, 0, dryBuffer, c, 0, n);
+    }
+
+    outputPeak = juce::jmax (outputPeak, peakLevel (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), n));
+
+    analyser.push (buffer.getArrayOfReadPointers(), numChannels, n);
+}
+
+void MorkhaalAudioProcessor::recoverFromNonFiniteChain (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    for (const auto* chain : { &chainFade.getRunning(), &chainFade.getPending() })
+        for (int i = 0; i < chain->count; ++i)
+            stages->resetStage (chain->stages[(size_t) i]);
+
+    if (activeOversampling > 0)
+        oversamplers[(size_t) activeOversampling - 1]->reset();
+
+    for (int c = 0; c < numChannels; ++c)
+        skarn::dsp::zeroNonFinite (buffer.getWritePointer (c), buffer.getNumSamples());
+}
+
+void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
+{
+    const auto requested = juce::jlimit (0, 3, juce::roundToInt (juce::jlimit (-1.0f, 4.0f, readParameter (globals.oversample))));
+    const auto permitted = permittedOversampling (currentSampleRate);
+    const auto offlineOption = offlineQuality.load (std::memory_order_relaxed);
+    const auto index = offlineOption && isNonRealtime() ? offlineOversampling (currentSampleRate)
+                                                        : juce::jmin (requested, permitted);
+
+    // With the offline option on, every mode reports the offline render's
+    // latency: the realtime path is padded up to it.
+    const auto ownLatency = latencyOf (index);
+    const auto latency = offlineOption ? juce::jmax (ownLatency, latencyOf (offlineOversampling (currentSampleRate))) : ownLatency;
+
+    if (index == activeOversampling && latency == reportedLatency)
+        return;
+
+    if (index != activeOversampling)
+    {
+        activeOversampling = index;
+        stages->setProcessingRate (currentSampleRate * oversamplingFactor (index));
+        chainFade.setProcessingRate (currentSampleRate * oversamplingFactor (index));
+    }
+
+    dryDelay.setDelay (ownLatency);
+    if (latencyPad.getDelay() != latency - ownLatency)
+    {
+        latencyPad.reset();
+        latencyPad.setDelay (latency - ownLatency);
+    }
+
+    reportedLatency = latency;
+    pendingLatency.store (latency);
+    triggerAsyncUpdate();
+}
+
+int MorkhaalAudioProcessor::latencyOf (int oversamplingIndex) const noexcept
+{
+    // The half-band filters' latency is fractional; the host takes whole samples.
+    const auto* os = oversamplingIndex > 0 ? oversamplers[(size_t) oversamplingIndex - 1].get() : nullptr;
+    return os != nullptr ? juce::roundToInt (os->getLatencyInSamples()) : 0;
+}
+
+void MorkhaalAudioProcessor::updateRampTargets() noexcept
+{
+    inputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (readParameter (globals.inputGain)));
+    outputGainRamp.setTargetValue (juce::Decibels::decibelsToGain (readParameter (globals.outputGain)));
+    mixRamp.setTargetValue (juce::jlimit (0.0f, 1.0f, readParameter (globals.dryWet) * 0.01f));
+}
+
+void MorkhaalAudioProcessor::runChain (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const auto slot = juce::jlimit (0, 3, publishedSlot.load (std::memory_order_acquire));
+    chainSlots[(size_t) slot].tryRead (audioChain);
+
+    // A new order takes over under a short fade of the wet signal rather
+    // than between two samples.
+    chainFade.offer (audioChain);
+    chainFade.process (channels, numChannels, numSamples,
+                       [this] (const skarn::ChainOrder& chain, float* const* piece, int pieceChannels, int pieceSamples)
+                       {
+                           for (int i = 0; i < chain.count; ++i)
+                               runStage (chain.stages[(size_t) i], piece, pieceChannels, pieceSamples);
+                       });
+}
+
+void MorkhaalAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept
+{
+    const auto ceilingDb = juce::jlimit (-12.0f, 0.0f, readParameter (globals.ceiling));
+    const auto limit = skarn::dsp::gainFromDecibels (ceilingDb);
+    const auto channels = juce::jmin (numChannels, maxProcessedChannels);
+
+    float* wet[maxProcessedChannels] {};
+    const float* dry[maxProcessedChannels] {};
+    for (int c = 0; c < channels; ++c)
+    {
+        wet[c] = buffer.getWritePointer (c);
+        dry[c] = dryBuffer.getReadPointer (c);
+    }
+
+    bool limited = false;
+    for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
+    {
+        const auto m = mixRamp.getNextValue();
+        const auto o = outputGainRamp.getNextValue();
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto y = o * (m * wet[c][i] + (1.0f - m) * dry[c][i]);
+
+            if (y > limit)
+            {
+                y = limit;
+                limited = true;
+            }
+            else if (y < -limit)
+            {
+                y = -limit;
+                limited = true;
+            }
+            else if (std::isnan (y))
+            {
+                // A NaN would pass every comparison above and reach the host.
+                y = 0.0f;
+            }
+
+            wet[c][i] = y;
+        }
+    }
+
+    anyClipped = anyClipped || limited;
+}
+
+void MorkhaalAudioProcessor::handleAsyncUpdate()
+{
+    const auto latency = pendingLatency.exchange (-1);
+    if (latency >= 0)
+        setLatencySamples (latency);
+}
+

@@ -1,9 +1,0 @@
-#include "HostKeyboardFocus.h"
-
-namespace skarn
-{
-void handKeyboardFocusToHost (juce::Component& editor)
-{
-    editor.giveAwayKeyboardFocus();
-}
-} // namespace skarn

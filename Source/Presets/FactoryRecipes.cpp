@@ -1,0 +1,102 @@
+#include "Presets/FactoryPresets.h"
+
+// The factory table. Columns: name; dist 1 type, drive, bias, tone; dist 2
+// type, drive; shaper 1 type, amount, harmonics; EQ 1 high-pass (Hz); low
+// boost (dB); presence gain (dB) and frequency (Hz); oversampling; reverb 1
+// mix; chain.
+//
+// Each row was voiced on a synthetic kick (a 150 to 50 Hz sweep with a click)
+// and measured against every other, so that no two presets land on the same
+// level, crest, brightness and tail; the test keeps it that way. Distortion
+// types: 0 Soft Clip, 1 Hard Clip, 2 Tube, 3 Diode, 4 Tanh, 5 Fold, 6 Sine,
+// 7 Rectify, 8 Tape, 9 Bit Crush. Shaper types: 0 Sine Fold, 1 Chebyshev,
+// 2 Wave Fold, 3 Wrap, 4 Quantize, 5 Asymmetric, 6 Screech.
+
+namespace skarn
+{
+// clang-format off
+const std::array<Recipe, numRecipes> recipes { {
+    { "Straight Up",      2,  38,   0,   0,   0, 22,   0, 20, 45,   28,   3,  3, 3200,   2,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Warm Body",        8,  30,   8, -20,   0, 16,   0, 12, 40,   26,   7,  0, 2800,   2,  0,   "eq1 dist1 eq2 dist2 eq3 eq4" },
+    { "First Blood",      1,  55,   5,  10,   0, 30,   0, 25, 50,   30,   4,  5, 3600,   2,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Tight Snap",       4,  48,   0,  25,   1, 28,   5, 20, 40,   50,   0, 10, 5000,   2,  0,   "eq1 dist1 eq2 shaper1 eq3 dist2 eq4" },
+    { "Sunday Kick",      2,  12,   0, -10,   0, 10,   0,  8, 30,   30,   5,  1, 2600,   1,  0,   "eq1 dist1 eq2 eq3" },
+    { "Rotterdam",        1,  85,  10,  25,   4, 65,   2, 45, 55,   40,   1,  8, 3600,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Punisher",         1,  92,  15,  40,   1, 75,   3, 55, 65,   42,  -2, 11, 4600,   3,  0,   "eq1 dist1 eq2 dist2 dist3 eq3 shaper1 eq4" },
+    { "Concrete",         1,  85,  10, -10,   1, 60,   0, 35, 50,   34,   6,  4, 3000,   3,  0,   "eq1 dist1 dist3 eq2 dist2 eq3 shaper1 eq4" },
+    { "Screech One",      6,  70,   0,  40,   0, 40,   6, 55, 70,   40,  -2, 10, 5600,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 shaper2 eq4" },
+    { "Screech Two",      5,  75,  10,  55,   1, 55,   6, 75, 85,   44,  -4, 13, 6600,   3,  0,   "eq1 dist1 eq2 shaper2 dist2 eq3 shaper1 eq4" },
+    { "Zaag",             4,  72,  35,  35,   1, 50,   3, 35, 50,   36,   1,  7, 4000,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Zaag Harder",      4,  88,  40,  45,   1, 70,   3, 55, 65,   40,   0,  9, 4400,   3,  0,   "eq1 dist1 eq2 dist2 dist3 dist4 eq3 shaper1 eq4" },
+    { "Uptempo",          1,  85,  10,  35,   5, 55,   2, 50, 60,   44,  -2, 10, 4800,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 shaper3 eq4" },
+    { "Terror",           1,  92,  25,  40,   7, 65,   2, 60, 70,   46,  -4, 12, 5000,   3,  0,   "eq1 dist1 dist3 eq2 dist2 eq3 shaper1 eq4" },
+    { "Speedcore",        1,  96,  30,  50,   5, 80,   3, 65, 75,   52,  -6, 12, 5600,   3,  0,   "eq1 dist1 eq2 dist2 dist3 dist4 eq3 shaper1 eq4" },
+    { "Bassdrum Only",    2,  34,   0, -30,   0,  8,   0,  6, 30,   22,  10, -6, 2400,   1,  0,   "eq1 dist1 eq2 eq3" },
+    { "Sub Killer",       8,  40,   0, -40,   0, 20,   0, 10, 30,   24,  12, -4, 2000,   2,  0,   "eq1 dist1 eq2 dist2 eq3 eq4" },
+    { "Kick Of Doom",     3,  85,  15, -30,   4, 70,   0, 45, 60,   30,   8,  3, 2600,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Distorted Love",   2,  50,   5,  10,   0, 30,   0, 22, 45,   30,   4,  4, 3400,   2, 14,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4 reverb1" },
+    { "Euphoric",         2,  45,   0,  15,   0, 25,   0, 25, 50,   32,   3,  5, 4000,   2, 18,   "eq1 dist1 eq2 eq3 shaper1 eq4 reverb1" },
+    { "Melodic Glue",     8,  35,   0,  -5,   0, 20,   0, 10, 35,   30,   4,  2, 3000,   1, 22,   "eq1 dist1 eq2 eq3 reverb1" },
+    { "Tape Push",        8,  60,   5, -10,   8, 40,   0, 15, 40,   28,   5,  2, 3200,   2,  0,   "eq1 dist1 eq2 dist2 dist5 eq3 eq4" },
+    { "Diode Bite",       3,  75,  25,  45,   3, 55,   5, 40, 50,   38,   1, 10, 4500,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Tube Stack",       2,  70,  10,   0,   2, 55,   0, 25, 45,   30,   5,  4, 3000,   2,  0,   "eq1 dist1 dist3 eq2 dist2 eq3 shaper1 eq4" },
+    { "Fold Me",          5,  60,   0,  20,   0, 30,   2, 45, 55,   34,   1,  6, 3800,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Double Fold",      5,  70,  10,  25,   5, 50,   2, 55, 65,   36,   0,  7, 4200,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 shaper3 eq4" },
+    { "Triple Threat",    3,  85,  15,  30,   5, 65,   5, 55, 60,   40,   1,  9, 4400,   3,  0,   "eq1 dist1 eq2 dist2 dist3 eq3 shaper1 eq4" },
+    { "Four Stages",      2,  60,   0,   0,   0, 40,   0, 30, 50,   34,   3,  5, 3400,   3,  0,   "eq1 dist1 eq2 dist2 dist3 dist4 eq3 shaper1 eq4" },
+    { "Shaper Stack",     4,  50,   0,  20,   0, 30,   1, 50, 60,   34,   2,  7, 4600,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 shaper2 eq4" },
+    { "Wall Of Kick",     1,  95,  10,   0,   4, 80,   0, 15, 40,   32,   8,  2, 3000,   3,  0,   "eq1 dist1 eq2 dist2 dist3 eq3 shaper1 shaper2 eq4" },
+    { "Crunch Sandwich",  9,  55,   0,  10,   1, 45,   4, 30, 50,   32,   3,  5, 3400,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Bit Rot",          9,  80,   0,  20,   9, 60,   4, 55, 60,   30,   2,  6, 4000,   3,  0,   "eq1 dist1 eq2 shaper1 eq3 dist2 eq4" },
+    { "Digital Hell",     9,  95,  10,  60,   9, 85,   4, 75, 80,   44,  -4, 13, 6000,   3,  0,   "eq1 dist1 eq2 dist2 dist3 eq3 shaper1 eq4" },
+    { "Rectified",        7,  60,   0,  10,   0, 55,   0, 25, 45,   34,   2,  5, 3600,   2,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Octave Up",        7,  55,   0,  30,   1, 60,   1, 40, 25,   36,   0,  8, 4500,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 shaper4 eq4" },
+    { "Sine Squeeze",     6,  30,   0, -10,   0, 60,   0, 15, 40,   26,   6,  0, 2400,   2,  0,   "eq1 dist1 eq2 dist2 eq3 eq4" },
+    { "Sine Fold Deep",   6,  55,   0,   0,   0, 30,   0, 70, 75,   32,   2,  4, 3000,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Chebyshev Ring",   2,  45,   0,  20,   0, 30,   1, 45, 75,   32,   2,  6, 4200,   3,  0,   "eq1 dist1 eq2 eq3 shaper1 eq4 reverb1" },
+    { "Harmonic Stack",   2,  55,   5,  15,   0, 35,   1, 55, 60,   32,   3,  6, 4000,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 shaper4 eq4" },
+    { "Wrap Around",      4,  55,   0,  10,   0, 30,   3, 45, 50,   34,   1,  6, 3800,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Hard Wrap",        1,  80,  15,  25,   1, 55,   3, 70, 75,   40,  -2,  9, 4600,   3,  0,   "eq1 dist1 dist3 eq2 dist2 eq3 shaper1 eq4" },
+    { "Quantised",        2,  45,   0,  10,   0, 25,   4, 60, 60,   32,   2,  5, 3600,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Stair Step",       9,  60,   0,  15,   0, 30,   4, 70, 80,   34,   1,  6, 3800,   3,  0,   "eq1 dist1 eq2 shaper1 eq3 dist2 eq4" },
+    { "Asymmetric",       3,  60,  45,  10,   0, 30,   5, 50, 40,   32,   3,  5, 3400,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Even Harmonics",   2,  55,  40,   0,   8, 35,   0, 15, 40,   30,   4,  4, 3200,   2,  0,   "eq1 dist1 eq2 dist2 dist5 eq3 eq4" },
+    { "Bias Bomb",        3,  75,  70,  20,   4, 45,   5, 40, 50,   34,   2,  6, 3800,   3,  0,   "eq1 dist1 dist6 eq2 dist2 eq3 shaper1 eq4" },
+    { "Negative Bias",    2,  65, -60,  10,   0, 35,   5, 35, 45,   32,   3,  5, 3400,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Dark Kick",        2,  60,   0, -70,   0, 35,   0, 20, 30,   28,   8, -8, 1400,   3,  0,   "eq1 dist1 eq2 dist2 eq3 filter1 eq4" },
+    { "Bright Kick",      1,  70,   0,  70,   0, 35,   0, 45, 60,   40,   0, 12, 6000,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq6 eq4" },
+    { "All Top",          6,  80,   0,  70,   5, 70,   6, 70, 85,   60, -10, 14, 7000,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 shaper2 eq4" },
+    { "All Bottom",       8,  50,   0, -50,   0, 25,   0, 10, 30,   22,  12, -6, 1800,   2,  0,   "eq1 dist1 eq2 dist2 eq3 eq4" },
+    { "Mid Scoop",        4,  80,   0,  40,   0, 50,   0, 10, 40,   32,   8, 12, 6000,   3,  0,   "eq1 dist1 eq2 dist2 eq3 eq5 shaper1 eq4" },
+    { "Nasal",            3,  75,  10,  40,   0, 45,   0, 35, 50,   36,   0, 12, 1400,   3,  0,   "eq1 dist1 eq2 phaser1 dist2 eq3 shaper1 eq4" },
+    { "Hollow",           2,  55,   0,  10,   0, 30,   2, 30, 45,   34,  -2,  3, 2200,   3,  0,   "eq1 dist1 eq2 flanger1 dist2 eq3 shaper1 eq4" },
+    { "Thick",            8,  70,  10, -20,   8, 50,   0, 20, 40,   26,   9,  3, 2600,   2,  0,   "eq1 dist1 eq2 dist2 dist5 eq3 eq4" },
+    { "Long Tail",        2,  45,   0,   0,   0, 25,   0, 20, 40,   30,   5,  3, 3000,   2, 26,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4 reverb1" },
+    { "Hall Of Pain",     1,  85,  15,  30,   4, 60,   2, 45, 60,   40,   0,  9, 4400,   3, 30,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4 reverb1" },
+    { "Cathedral",        8,  35,   0, -20,   0, 20,   0, 12, 40,   26,   6,  2, 2800,   2, 40,   "eq1 dist1 eq2 eq3 eq4 reverb1 reverb2" },
+    { "Reverse Ready",    2,  60,   5,  20,   0, 40,   0, 35, 55,   36,   4,  6, 4000,   2,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Kick Roll",        4,  45,   0, -20,   0, 30,   0, 15, 35,   26,   8,  1, 2400,   2,  0,   "eq1 dist1 eq2 dist2 eq3 eq4" },
+    { "Festival",         2,  85,   5,  15,   1, 50,   0, 30, 50,   34,   7,  9, 4200,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Mainstage",        2,  80,  10,  20,   1, 55,   2, 35, 50,   36,   4,  7, 3800,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Warehouse",        3,  80,  20, -20,   4, 60,   0, 40, 55,   30,   6,  3, 2800,   3,  0,   "eq1 dist1 eq2 dist2 dist3 eq3 shaper1 eq4" },
+    { "Basement",         8,  70,  10, -40,   4, 50,   0, 30, 45,   28,   7, -4, 2000,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 filter1 eq4" },
+    { "Frenchcore",       1,  90,  20,  35,   4, 70,   2, 55, 65,   42,   2, 12, 3000,   3,  0,   "eq1 dist1 eq2 dist2 dist3 eq3 shaper1 shaper2 eq4" },
+    { "Hardcore",         1,  84,   0,  30,   1, 66,   2, 58, 58,   42,  -3, 10, 4400,   3,  0,   "eq1 dist1 eq2 clip1 eq3 shaper1 eq4" },
+    { "Gabber",           1,  95,  15,  30,   4, 75,   3, 50, 60,   38,   4, 10, 4000,   3,  0,   "eq1 dist1 eq2 dist2 dist3 dist4 eq3 shaper1 eq4" },
+    { "Early Hardstyle",  8,  65,  10,  10,   1, 40,   0, 20, 40,   32,   5,  6, 3400,   2,  0,   "eq1 dist1 eq2 dist2 eq3 eq4" },
+    { "Late Hardstyle",   1,  75,  10,  25,   4, 50,   0, 35, 50,   34,   4,  8, 3800,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 eq4" },
+    { "Raw Kick A",       1,  85,  20,  30,   1, 60,   0, 45, 60,   36,   3,  9, 4200,   3,  0,   "eq1 dist1 eq2 dist2 dist3 eq3 shaper1 eq4" },
+    { "Raw Kick B",       3,  88,  25,  35,   7, 55,   3, 45, 60,   38,   2, 10, 4600,   3,  0,   "eq1 dist1 eq2 dist2 dist3 eq3 shaper1 shaper2 eq4" },
+    { "Raw Kick C",       5,  80,  15,  40,   1, 60,   3, 55, 70,   40,   1, 11, 5000,   3,  0,   "eq1 dist1 eq2 shaper2 dist2 eq3 shaper1 eq4" },
+    { "Distorted Sub",    4,  65,   0, -50,   0, 50,   0, 15, 35,   24,  10, -3, 2000,   2,  0,   "eq1 dist1 eq2 dist2 eq3 eq4" },
+    { "Overkill",         1,  98,  20,  40,   5, 80,   3, 78, 70,   44,  -4, 12, 5200,   3,  0,   "eq1 dist1 eq2 dist2 dist3 dist4 eq3 shaper1 shaper2 shaper3 eq4" },
+    { "No Mercy",         1,  96,  25,  45,   5, 85,   3, 70, 75,   46,  -5, 13, 5400,   3,  0,   "eq1 dist1 eq2 dist2 dist3 eq3 shaper1 shaper2 eq4" },
+    { "Meat Grinder",     9,  90,  20,  30,   7, 75,   4, 65, 70,   44,  -3, 11, 4800,   3,  0,   "eq1 dist1 eq2 dist2 dist3 eq3 shaper1 eq4" },
+    { "Chainsaw",         7,  90,  30,  50,   1, 80,   3, 70, 80,   48,  -6, 13, 5800,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 shaper2 eq4" },
+    { "Air Raid",         6,  85,   0,  55,   5, 70,   6, 60, 85,   50,  -5, 12, 6400,   3,  0,   "eq1 dist1 eq2 dist2 eq3 shaper1 filter1 eq4" },
+    { "Broken Speaker",   5,  90,  60,  40,   9, 70,   3, 70, 40,   60, -10, 10, 1600,   3,  0,   "eq1 dist1 eq2 eq5 dist2 flanger1 eq3 shaper1 filter1 eq4" },
+    { "Clipped To Death", 1, 100,  10,  40,   1, 90,   0, 15, 40,   44,  -4, 12, 5000,   3,  0,   "eq1 dist1 eq2 dist2 clip1 eq3 shaper1 shaper2 eq4" },
+    { "The End",          1, 100,  30,  60,   5, 90,   6, 80, 85,   50,  -8, 14, 6000,   3,  0,   "eq1 dist1 eq2 dist2 dist3 dist4 eq3 shaper1 shaper2 shaper3 eq4" },
+} };
+// clang-format on
+} // namespace skarn
