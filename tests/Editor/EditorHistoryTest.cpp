@@ -54,7 +54,7 @@ struct HistoryPage
     float gain (int band) const { return p.parameters.getRawParameterValue ("eq1_b" + juce::String (band) + "_gain")->load(); }
 
     const NoApplicationScope noApplication;
-    MorkhaalAudioProcessor p;
+    MorkhaalAudioProcessor p { createMorkhaalEditor };
     std::unique_ptr<MorkhaalAudioProcessorEditor> editor;
     PageQuery page { [this] { return editor.get(); } };
 };
