@@ -2,13 +2,14 @@
 
 #include "Engine/EditHistory.h"
 #include "Engine/PluginProcessor.h"
+#include "Engine/StateKeys.h"
 
 namespace skarn
 {
 namespace
 {
-const char* const shownAttribute = "shown";
-const char* const slotTag = "SLOT";
+const juce::Identifier& shownAttribute = state::shownSlot;
+const juce::Identifier& slotTag = state::slot;
 } // namespace
 
 AbSlots::AbSlots (MorkhaalAudioProcessor& p, EditHistory& h) : processor (p), history (h) {}
@@ -74,12 +75,12 @@ std::unique_ptr<juce::XmlElement> AbSlots::toXml() const
     if (on == a && other.isEmpty())
         return {};
 
-    auto xml = std::make_unique<juce::XmlElement> (xmlTag);
+    auto xml = std::make_unique<juce::XmlElement> (state::abSlots);
     xml->setAttribute (shownAttribute, nameOf (on));
     if (! other.isEmpty())
     {
-        auto slotXml = settingToXml (processor, other, slotTag);
-        slotXml->setAttribute ("name", nameOf (on == a ? b : a));
+        auto slotXml = settingToXml (processor, other, slotTag.toString());
+        slotXml->setAttribute (state::slotName, nameOf (on == a ? b : a));
         xml->addChildElement (slotXml.release());
     }
     return xml;

@@ -50,8 +50,6 @@ public:
     /** The setting kept aside for the slot not shown (empty if none). */
     Setting getOther() const;
 
-    static constexpr const char* xmlTag = "AB";
-
 private:
     void flipTo (int slot);
 

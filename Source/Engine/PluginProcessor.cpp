@@ -1,4 +1,5 @@
 #include "Engine/PluginProcessor.h"
+#include "Engine/StateKeys.h"
 
 #include "DSP/Designs.h"
 #include "DSP/NonFinite.h"
@@ -34,7 +35,7 @@ MorkhaalAudioProcessor::MorkhaalAudioProcessor (EditorFactory factory)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier ("MORKHAAL"), skarn::createParameterLayout()),
+      parameters (*this, nullptr, skarn::state::root, skarn::createParameterLayout()),
       stages (std::make_unique<skarn::StagePool>()),
       updateStatus (std::make_shared<skarn::UpdateStatus>()),
       editorFactory (factory)

@@ -2,20 +2,19 @@
 // binary wrapper, with the editor settings and the chain as root attributes.
 
 #include "Engine/PluginProcessor.h"
+#include "Engine/StateKeys.h"
 
 namespace
 {
 constexpr juce::uint32 stateMagic = 0x21324356;
 
-const juce::Identifier uiModeId { "uiMode" };
-const juce::Identifier uiScaleId { "uiScale" };
-const juce::Identifier updateCheckId { "updateCheck" };
-const juce::Identifier presetNameId { "presetName" };
-const juce::Identifier stageId { "stage" };
-const juce::Identifier chainId { "chain" };
-// Written only while on, so a state with the option off is the same block
-// as before the option existed, and an older build's state reads as off.
-const juce::Identifier offlineQualityId { "offlineQuality" };
+const juce::Identifier& uiModeId = skarn::state::uiMode;
+const juce::Identifier& uiScaleId = skarn::state::uiScale;
+const juce::Identifier& updateCheckId = skarn::state::updateCheck;
+const juce::Identifier& presetNameId = skarn::state::presetName;
+const juce::Identifier& stageId = skarn::state::stage;
+const juce::Identifier& chainId = skarn::state::chain;
+const juce::Identifier& offlineQualityId = skarn::state::offlineQuality;
 
 // Same layout as the framework's copyXmlToBinary; the reader below is written
 // out because the length field is unsigned and may overstate what follows.
@@ -60,7 +59,7 @@ void MorkhaalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         {
             // The A/B slots travel as one child element, which older builds,
             // looking only for parameter records, pass over.
-            xml->deleteAllChildElementsWithTagName (skarn::AbSlots::xmlTag);
+            xml->deleteAllChildElementsWithTagName (skarn::state::abSlots);
             if (auto slots = abSlots.toXml())
                 xml->addChildElement (slots.release());
             copyXmlToBinary (*xml, destData);
@@ -81,10 +80,10 @@ void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // The slots are kept by the processor, not in the parameter tree, where
     // they would end up in every preset saved from it.
     std::unique_ptr<juce::XmlElement> slots;
-    if (auto* found = xml->getChildByName (skarn::AbSlots::xmlTag))
+    if (auto* found = xml->getChildByName (skarn::state::abSlots))
     {
         slots = std::make_unique<juce::XmlElement> (*found);
-        xml->deleteAllChildElementsWithTagName (skarn::AbSlots::xmlTag);
+        xml->deleteAllChildElementsWithTagName (skarn::state::abSlots);
     }
 
     const auto fromXml = juce::ValueTree::fromXml (*xml);

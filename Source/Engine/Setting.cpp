@@ -1,4 +1,5 @@
 #include "Engine/Setting.h"
+#include "Engine/StateKeys.h"
 
 #include "Engine/PluginProcessor.h"
 
@@ -10,11 +11,11 @@ namespace skarn
 {
 namespace
 {
-const juce::Identifier chainAttribute { "chain" };
-const juce::Identifier presetNameAttribute { "presetName" };
-const juce::Identifier paramTag { "PARAM" };
-const juce::Identifier idAttribute { "id" };
-const juce::Identifier valueAttribute { "value" };
+const juce::Identifier& chainAttribute = skarn::state::chain;
+const juce::Identifier& presetNameAttribute = skarn::state::presetName;
+const juce::Identifier& paramTag = skarn::state::param;
+const juce::Identifier& idAttribute = skarn::state::id;
+const juce::Identifier& valueAttribute = skarn::state::value;
 
 juce::RangedAudioParameter* parameterAt (MorkhaalAudioProcessor& p, int index)
 {

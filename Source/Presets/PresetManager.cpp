@@ -3,6 +3,7 @@
 // value and the chain; the editor's own view settings stay out of it.
 
 #include "Presets/PresetManager.h"
+#include "Engine/StateKeys.h"
 
 #include "Presets/FactoryPresets.h"
 #include "Engine/PluginProcessor.h"
@@ -15,10 +16,10 @@ namespace skarn
 {
 namespace
 {
-const juce::Identifier uiModeId { "uiMode" };
-const juce::Identifier stageId { "stage" };
-const juce::Identifier chainId { "chain" };
-const juce::Identifier paramValueId { "value" };
+const juce::Identifier& uiModeId = skarn::state::uiMode;
+const juce::Identifier& stageId = skarn::state::stage;
+const juce::Identifier& chainId = skarn::state::chain;
+const juce::Identifier& paramValueId = skarn::state::value;
 
 constexpr int maxStemLength = 64;
 

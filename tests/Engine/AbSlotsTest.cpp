@@ -8,6 +8,7 @@
 #include "SettingAssertions.h"
 
 #include "MessageLoop.h"
+#include "Engine/StateKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ TEST (AbSlots, StatesWithoutSlotsLoadAsBeforeAndOlderReadersPassTheSlotsOver)
     ASSERT_TRUE (goldenSession().loadFileAsData (golden));
     const auto goldenXml = juce::AudioProcessor::getXmlFromBinary (golden.getData(), (int) golden.getSize());
     ASSERT_NE (goldenXml, nullptr);
-    EXPECT_EQ (goldenXml->getChildByName (AbSlots::xmlTag), nullptr);
+    EXPECT_EQ (goldenXml->getChildByName (skarn::state::abSlots), nullptr);
 
     MorkhaalAudioProcessor fresh;
     restore (fresh, golden);
@@ -124,7 +125,7 @@ TEST (AbSlots, StatesWithoutSlotsLoadAsBeforeAndOlderReadersPassTheSlotsOver)
     const auto saved = stateOf (p);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (xml, nullptr);
-    ASSERT_NE (xml->getChildByName (AbSlots::xmlTag), nullptr);
+    ASSERT_NE (xml->getChildByName (skarn::state::abSlots), nullptr);
 
     MorkhaalAudioProcessor older;
     older.parameters.replaceState (juce::ValueTree::fromXml (*xml));
@@ -137,8 +138,8 @@ TEST (AbSlots, StatesWithoutSlotsLoadAsBeforeAndOlderReadersPassTheSlotsOver)
     // And a state whose slots' element is damaged loads its parameters and
     // leaves B empty rather than half-filled with nonsense.
     auto damaged = *xml;
-    damaged.getChildByName (AbSlots::xmlTag)->setAttribute ("shown", "Q");
-    damaged.getChildByName (AbSlots::xmlTag)->deleteAllChildElements();
+    damaged.getChildByName (skarn::state::abSlots)->setAttribute ("shown", "Q");
+    damaged.getChildByName (skarn::state::abSlots)->deleteAllChildElements();
     juce::MemoryBlock damagedBlock;
     juce::AudioProcessor::copyXmlToBinary (damaged, damagedBlock);
     MorkhaalAudioProcessor r;
