@@ -217,6 +217,7 @@ juce::var applyMacros (MorkhaalAudioProcessor& p, const Args&)
 
 juce::var loadPreset (MorkhaalAudioProcessor& p, const Args& args)
 {
+    const skarn::EditHistory::WholeSettingChange ownStep (p.getEditHistory());
     const skarn::EditHistory::Scope step (p.getEditHistory());
     return skarn::PresetManager::loadPreset (p, args);
 }

@@ -37,6 +37,7 @@ void AbSlots::show (int slot)
     if ((slot != a && slot != b) || slot == shown.load())
         return;
 
+    const EditHistory::WholeSettingChange ownStep (history);
     const auto from = shown.load();
     flipTo (slot);
     history.push ({ [this, from] { flipTo (from); }, [this, slot] { flipTo (slot); } });
@@ -44,6 +45,7 @@ void AbSlots::show (int slot)
 
 void AbSlots::copyToOther()
 {
+    const EditHistory::WholeSettingChange ownStep (history);
     auto copy = std::make_shared<Setting> (captureSetting (processor));
     auto overwritten = std::make_shared<Setting>();
     {

@@ -59,17 +59,37 @@ void EditHistory::push (Step step)
 
 void EditHistory::closeAllSteps()
 {
+    closeAllStepsCounting();
+}
+
+int EditHistory::closeAllStepsCounting()
+{
+    int closed = 0;
     {
         const juce::ScopedLock sl (lock);
         if (depth == 0)
-            return;
+            return 0;
+        closed = depth;
         depth = 1;
     }
     endStep();
+    return closed;
+}
+
+EditHistory::WholeSettingChange::WholeSettingChange (EditHistory& h)
+    : history (h), reopen (h.closeAllStepsCounting())
+{
+}
+
+EditHistory::WholeSettingChange::~WholeSettingChange()
+{
+    for (int i = 0; i < reopen; ++i)
+        history.beginStep();
 }
 
 bool EditHistory::undo()
 {
+    const juce::ScopedLock exclusive (actionLock);
     closeAllSteps();
 
     Step step;
@@ -90,6 +110,7 @@ bool EditHistory::undo()
 
 bool EditHistory::redo()
 {
+    const juce::ScopedLock exclusive (actionLock);
     closeAllSteps();
 
     Step step;

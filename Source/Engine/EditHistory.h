@@ -57,6 +57,11 @@ public:
     /** Forgets every step, and an open one. */
     void clear();
 
+    /** Held by undo and redo for as long as they run. A host's state restore
+        holds it too, so that no step from before the restore can come back
+        after it. Taken before the processor's state lock, never after it. */
+    juce::CriticalSection& getActionLock() noexcept { return actionLock; }
+
     int numUndoSteps() const;
     int numRedoSteps() const;
     bool isStepOpen() const;
@@ -73,14 +78,35 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Scope)
     };
 
+    /** A whole-setting change (an A/B switch or copy, a preset load, a
+        program chosen by the host) is a step of its own, never part of an
+        edit the page still holds open (a wheel turn ends 400 ms after its
+        last notch, a drag on release). For the life of the object the open
+        steps are closed, keeping what they changed; afterwards as many are
+        opened again, so the rest of a drag is a step of the new setting and
+        the page's closing mark still has a step to close. */
+    class WholeSettingChange
+    {
+    public:
+        explicit WholeSettingChange (EditHistory& h);
+        ~WholeSettingChange();
+
+    private:
+        EditHistory& history;
+        int reopen = 0;
+        JUCE_DECLARE_NON_COPYABLE (WholeSettingChange)
+    };
+
 private:
     void closeOpenStep();
+    int closeAllStepsCounting();
 
     MorkhaalAudioProcessor& processor;
 
     // Never held while a step's actions run: those set parameters and the
     // chain, which take locks of their own.
     mutable juce::CriticalSection lock;
+    juce::CriticalSection actionLock;
     std::deque<Step> done, undone;
     int depth = 0;
     Setting before;

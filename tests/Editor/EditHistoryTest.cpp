@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace morkhaal::test;
 
 namespace
@@ -223,4 +226,111 @@ TEST (EditHistory, AutomationBetweenStepsIsNeitherRecordedNorTakenBack)
     EXPECT_EQ (history.numUndoSteps(), 1);
     history.undo();
     EXPECT_EQ (p.getChainOrder(), "0,1,2,3,4,5,6,20");
+}
+
+TEST (EditHistory, WholeSettingChangesCloseTheOpenStepAndKeepBothSlots)
+{
+    // The page keeps a wheel turn's step open for 400 ms after its last
+    // notch: the user turns a knob on A, then within that time makes a
+    // whole-setting change. The edit is a step of its own before it, and
+    // undo and redo walk back and forth through both without losing either
+    // slot.
+    struct Case
+    {
+        const char* what;
+        std::function<void (MorkhaalAudioProcessor&)> change;
+        bool showsB;
+    };
+    const auto& presets = skarn::factoryPresets();
+    const Case cases[] = {
+        { "an A/B switch", [] (MorkhaalAudioProcessor& p) { skarn::native::showSlot (p, { "B" }); }, true },
+        { "a copy into the other slot", [] (MorkhaalAudioProcessor& p) { skarn::native::copySlot (p, {}); }, false },
+        { "a preset from the page", [&] (MorkhaalAudioProcessor& p) { skarn::native::loadPreset (p, { presets[7].name }); }, false },
+        { "a program from the host", [] (MorkhaalAudioProcessor& p) { p.setCurrentProgram (12); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        MorkhaalAudioProcessor p;
+        auto& history = p.getEditHistory();
+        auto& slots = p.getAbSlots();
+        slots.show (skarn::AbSlots::b);
+        setParam (p, "ds1_drive", 90.0f);
+        setParam (p, "dist1On", 0.0f);
+        p.setChainOrder ("0,1,26");
+        slots.show (skarn::AbSlots::a);
+        history.clear();
+
+        const auto a0 = skarn::captureSetting (p);
+        const auto otherBefore = slots.getOther();
+
+        history.beginStep();
+        setParam (p, "ds1_mix", 35.0f);
+        const auto a1 = skarn::captureSetting (p);
+        c.change (p);
+        const auto changed = skarn::captureSetting (p);
+        const auto otherChanged = slots.getOther();
+        history.endStep();   // the wheel's pause ends, after the change
+        turnMessageLoop (30);
+
+        const juce::String what (c.what);
+        EXPECT_EQ (history.numUndoSteps(), 2) << c.what;
+        EXPECT_FALSE (history.isStepOpen()) << c.what;
+        expectSameSetting (skarn::captureSetting (p), changed, what + ", after the step closed");
+
+        ASSERT_TRUE (history.undo()) << c.what;
+        expectSameSetting (skarn::captureSetting (p), a1, what + ", undone once");
+        expectSameSetting (slots.getOther(), otherBefore, what + ", the other slot undone once");
+        EXPECT_EQ (slots.getShown(), skarn::AbSlots::a) << c.what;
+
+        ASSERT_TRUE (history.undo()) << c.what;
+        expectSameSetting (skarn::captureSetting (p), a0, what + ", undone twice");
+        EXPECT_FALSE (history.undo()) << c.what;
+
+        ASSERT_TRUE (history.redo()) << c.what;
+        expectSameSetting (skarn::captureSetting (p), a1, what + ", redone once");
+        ASSERT_TRUE (history.redo()) << c.what;
+        expectSameSetting (skarn::captureSetting (p), changed, what + ", redone twice");
+        expectSameSetting (slots.getOther(), otherChanged, what + ", the other slot redone");
+        EXPECT_EQ (slots.getShown(), c.showsB ? skarn::AbSlots::b : skarn::AbSlots::a) << c.what;
+
+        // And back to A after the switch: A is the edited A.
+        if (c.showsB)
+        {
+            slots.show (skarn::AbSlots::a);
+            expectSameSetting (skarn::captureSetting (p), a1, what + ", A shown again");
+        }
+    }
+}
+
+TEST (EditHistory, AStepBeingTakenBackDoesNotOutliveARestore)
+{
+    // A host restores a session on its own thread while the user's undo runs
+    // on the message thread. Whichever comes second, nothing from before the
+    // restore may be left to undo or redo.
+    MorkhaalAudioProcessor source;
+    juce::MemoryBlock session;
+    source.getStateInformation (session);
+
+    MorkhaalAudioProcessor p;
+    auto& history = p.getEditHistory();
+    std::atomic<bool> undoStarted { false };
+    history.push ({ [&]
+                    {
+                        undoStarted = true;
+                        juce::Thread::sleep (150);
+                    },
+                    [] {} });
+
+    std::thread host ([&]
+                      {
+                          while (! undoStarted)
+                              std::this_thread::yield();
+                          p.setStateInformation (session.getData(), (int) session.getSize());
+                      });
+    EXPECT_TRUE (history.undo());
+    host.join();
+
+    EXPECT_EQ (history.numUndoSteps(), 0);
+    EXPECT_EQ (history.numRedoSteps(), 0);
 }
