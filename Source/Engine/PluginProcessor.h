@@ -195,6 +195,7 @@ public:
 
 private:
     void bindParameters();
+    void reportRestoredValuesExactly();
     bool holdSettingsForSwap() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels, float& outputPeak, bool& anyClipped) noexcept;
     void applyOversamplingChoice() noexcept;

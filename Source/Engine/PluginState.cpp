@@ -2,6 +2,7 @@
 // binary wrapper, with the editor settings and the chain as root attributes.
 
 #include "Engine/PluginProcessor.h"
+#include "Engine/Setting.h"
 #include "Engine/StateKeys.h"
 
 namespace
@@ -73,6 +74,11 @@ void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // together; the knobs must not then rewrite what it restored.
     const skarn::MacroAutomation::Hold holdMacros (macroAutomation);
 
+    // An undo or redo running on another thread either ends before the
+    // restore or starts after it, so nothing from before the restore can
+    // come back over it.
+    const juce::ScopedLock exclusive (editHistory.getActionLock());
+
     const auto xml = readStateXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
@@ -93,6 +99,7 @@ void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // The tag may differ in case; the live tree keeps its own type name.
     juce::ValueTree restored (parameters.state.getType());
     restored.copyPropertiesAndChildrenFrom (fromXml, nullptr);
+    skarn::dropUnreadableValues (restored);
 
     // A restored session is not an edit of the user's; what came before it
     // cannot be taken back into it.
@@ -103,6 +110,7 @@ void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     const juce::ScopedLock sl (chainLock);
     parameters.replaceState (restored);
+    reportRestoredValuesExactly();
 
     if (restored.hasProperty (uiModeId))
         easyMode = restored[uiModeId].toString() != "advanced";
@@ -124,4 +132,28 @@ void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBy
         resetChainOrder();
 
     abSlots.restore (slots.get());
+}
+
+void MorkhaalAudioProcessor::reportRestoredValuesExactly()
+{
+    // The tree writes a restored value only when it differs from the one it
+    // holds, compared after snapping. A switch the host had set to 0.63 reads
+    // as on; restored to on, it is left at 0.63 and the host goes on seeing
+    // that. Every stepped parameter is put on its exact step instead. Floats
+    // are left as the tree set them: writing them again through the
+    // normalised form could move them by a rounding step.
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || ! (ranged->isDiscrete() || ranged->isBoolean()))
+            continue;
+
+        const auto* raw = parameters.getRawParameterValue (ranged->getParameterID());
+        if (raw == nullptr)
+            continue;
+
+        const auto exact = ranged->convertTo0to1 (raw->load());
+        if (! juce::exactlyEqual (ranged->getValue(), exact))
+            ranged->setValueNotifyingHost (exact);
+    }
 }

@@ -89,6 +89,13 @@ void applySetting (MorkhaalAudioProcessor& p, const Setting& setting)
     applyChange (p, changeBetween (captureSetting (p), setting), false);
 }
 
+void dropUnreadableValues (juce::ValueTree& parameterTree)
+{
+    for (auto child : parameterTree)
+        if (child.hasProperty (valueAttribute) && ! std::isfinite ((float) child[valueAttribute]))
+            child.removeProperty (valueAttribute, nullptr);
+}
+
 std::unique_ptr<juce::XmlElement> settingToXml (MorkhaalAudioProcessor& p, const Setting& setting, const juce::String& tag)
 {
     auto xml = std::make_unique<juce::XmlElement> (tag);

@@ -57,6 +57,12 @@ void applyChange (MorkhaalAudioProcessor&, const SettingChange& change, bool bac
     the parameter tree writes its own records. */
 std::unique_ptr<juce::XmlElement> settingToXml (MorkhaalAudioProcessor&, const Setting&, const juce::String& tag);
 
+/** A parameter record whose value cannot be read as a finite number (JUCE
+    writes "nan" for a parameter a host once automated with NaN) loses its
+    value, so the parameter tree gives that parameter its default instead of
+    passing NaN on to the host, the stages and every later undo step. */
+void dropUnreadableValues (juce::ValueTree& parameterTree);
+
 /** Reads what settingToXml wrote. A parameter without a record takes its
     default, a chain-less element the default chain. */
 Setting settingFromXml (MorkhaalAudioProcessor&, const juce::XmlElement&);

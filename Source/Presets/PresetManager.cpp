@@ -7,6 +7,7 @@
 
 #include "Presets/FactoryPresets.h"
 #include "Engine/PluginProcessor.h"
+#include "Engine/Setting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,6 @@ namespace
 const juce::Identifier& uiModeId = skarn::state::uiMode;
 const juce::Identifier& stageId = skarn::state::stage;
 const juce::Identifier& chainId = skarn::state::chain;
-const juce::Identifier& paramValueId = skarn::state::value;
 
 constexpr int maxStemLength = 64;
 
@@ -76,19 +76,6 @@ bool replaceFileWith (const juce::File& target, const juce::String& text)
 
     temp.deleteFile();
     return false;
-}
-
-// A value the framework cannot read as a finite number would reach the
-// parameter as NaN; such a record is dropped so the parameter keeps its
-// default instead.
-void dropUnreadableValues (juce::ValueTree& state)
-{
-    for (int i = state.getNumChildren(); --i >= 0;)
-    {
-        const auto child = state.getChild (i);
-        if (child.hasProperty (paramValueId) && ! std::isfinite ((float) child[paramValueId]))
-            state.removeChild (i, nullptr);
-    }
 }
 
 void setChainOrDefault (MorkhaalAudioProcessor& processor, const juce::String& chain, bool hasChain)

@@ -1,3 +1,5 @@
+#include "Engine/Setting.h"
+#include "Presets/PresetManager.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -211,4 +213,89 @@ TEST (PluginState, LengthLongerThanTheDataReadsWhatIsThere)
     MorkhaalAudioProcessor target;
     restore (target, block);
     EXPECT_EQ (target.uiScale.load(), 180);
+}
+
+TEST (PluginState, UnreadableValuesTakeTheirDefaults)
+{
+    // JUCE writes "nan" for a parameter a host once automated with NaN, and
+    // a damaged file may say anything. Such a value must reach neither the
+    // host nor the next saved session, nor make every later undo step record
+    // that parameter (NaN never equals itself).
+    MorkhaalAudioProcessor source;
+    setParam (source, "ds1_drive", 77.0f);
+    setParam (source, "ds1_mix", 40.0f);
+    setParam (source, "dist2On", 0.0f);
+    auto xml = xmlOf (save (source));
+
+    const std::pair<const char*, const char*> damaged[] = {
+        { "ds1_drive", "nan" }, { skarn::pid::inputGain, "inf" }, { "dist2On", "-nan" }, { "ds1_tone", "-inf" },
+    };
+    for (auto* param : xml->getChildIterator())
+        for (const auto& [id, text] : damaged)
+            if (param->getStringAttribute ("id") == id)
+                param->setAttribute ("value", text);
+
+    MorkhaalAudioProcessor target;
+    setParam (target, "ds1_drive", 20.0f);
+    setParam (target, skarn::pid::inputGain, 6.0f);
+    restore (target, blockOf (*xml));
+
+    for (const auto& [id, text] : damaged)
+    {
+        auto* parameter = target.parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id << " restored from " << text;
+    }
+    EXPECT_FLOAT_EQ (getParam (target, "ds1_mix"), 40.0f) << "the readable values still restore";
+
+    const auto resaved = xmlOf (save (target))->toString();
+    EXPECT_FALSE (resaved.containsIgnoreCase ("nan")) << resaved;
+    EXPECT_FALSE (resaved.containsIgnoreCase ("inf\"")) << resaved;
+
+    // The next edit is a step of its own parameter only.
+    auto& history = target.getEditHistory();
+    const auto before = skarn::captureSetting (target);
+    {
+        const skarn::EditHistory::Scope step (history);
+        setParam (target, "ds1_bias", 10.0f);
+    }
+    EXPECT_EQ (skarn::changeBetween (before, skarn::captureSetting (target)).values.size(), 1u);
+    EXPECT_EQ (history.numUndoSteps(), 1);
+}
+
+TEST (PluginState, EveryParameterReportsExactlyItsRestoredValue)
+{
+    // What a validating host does, one parameter after another: read the
+    // normalised value, set another one, restore the state read before and
+    // expect the first value back. A switch set to 0.63 reads as on; restored
+    // to on, it must say 1 to the host again, not 0.63.
+    MorkhaalAudioProcessor p;
+    skarn::PresetManager::loadPreset (p, "Hardcore");
+    const auto state = save (p);
+
+    juce::Random random (24);
+    const auto& parameters = p.getParameters();
+    for (int round = 0; round < 2; ++round)
+    {
+        for (auto* parameter : parameters)
+        {
+            const auto expected = parameter->getValue();
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ASSERT_NE (ranged, nullptr);
+
+            // A value on the same step as the saved one, and then any value.
+            const auto steps = juce::jmax (1, parameter->getNumSteps() - 1);
+            const auto sameStep = juce::jlimit (0.0f, 1.0f, expected + (random.nextFloat() - 0.5f) * 0.9f / (float) steps);
+            const auto value = round == 0 && parameter->isDiscrete() ? sameStep : random.nextFloat();
+
+            parameter->setValueNotifyingHost (value);
+            restore (p, state);
+
+            const auto got = parameter->getValue();
+            if (parameter->isDiscrete() || parameter->isBoolean())
+                EXPECT_EQ (got, expected) << ranged->getParameterID() << " set to " << value;
+            else
+                EXPECT_NEAR (got, expected, 1.0e-6f) << ranged->getParameterID() << " set to " << value;
+        }
+    }
 }
