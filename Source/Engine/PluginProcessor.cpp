@@ -205,6 +205,12 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
 
     activeOversampling = -1;
 
+    // The host hears the latency now, before the first block: a VST3 host
+    // takes a new one only by restarting the plug-in, and an offline export
+    // that starts before the plug-in ever played would be out of step.
+    // Changes while playing still travel through the asynchronous update.
+    setLatencySamples (chooseOversampling().latency);
+
     // A fresh start plays the current chain at once, without fading it in.
     audioChain = getPublishedChain();
     chainFade.jumpTo (audioChain);
@@ -364,18 +370,27 @@ void MorkhaalAudioProcessor::recoverFromNonFiniteChain (juce::AudioBuffer<float>
         skarn::dsp::zeroNonFinite (buffer.getWritePointer (c), buffer.getNumSamples());
 }
 
-void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
+MorkhaalAudioProcessor::OversamplingChoice MorkhaalAudioProcessor::chooseOversampling() const noexcept
 {
     const auto requested = juce::jlimit (0, 3, juce::roundToInt (juce::jlimit (-1.0f, 4.0f, readParameter (globals.oversample))));
     const auto permitted = permittedOversampling (currentSampleRate);
     const auto offlineOption = offlineQuality.load (std::memory_order_relaxed);
-    const auto index = offlineOption && isNonRealtime() ? offlineOversampling (currentSampleRate)
-                                                        : juce::jmin (requested, permitted);
+
+    OversamplingChoice choice;
+    choice.index = offlineOption && isNonRealtime() ? offlineOversampling (currentSampleRate)
+                                                    : juce::jmin (requested, permitted);
 
     // With the offline option on, every mode reports the offline render's
     // latency: the realtime path is padded up to it.
-    const auto ownLatency = latencyOf (index);
-    const auto latency = offlineOption ? juce::jmax (ownLatency, latencyOf (offlineOversampling (currentSampleRate))) : ownLatency;
+    choice.ownLatency = latencyOf (choice.index);
+    choice.latency = offlineOption ? juce::jmax (choice.ownLatency, latencyOf (offlineOversampling (currentSampleRate)))
+                                   : choice.ownLatency;
+    return choice;
+}
+
+void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
+{
+    const auto [index, ownLatency, latency] = chooseOversampling();
 
     if (index == activeOversampling && latency == reportedLatency)
         return;
@@ -385,6 +400,13 @@ void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
         activeOversampling = index;
         stages->setProcessingRate (currentSampleRate * oversamplingFactor (index));
         chainFade.setProcessingRate (currentSampleRate * oversamplingFactor (index));
+
+        // An oversampler taken up again still holds the last samples it saw,
+        // however long ago (a host switching to an offline render without
+        // preparing again brings back the 8x one): it starts from silence,
+        // as after a preparation, so two renders in a row agree.
+        if (index > 0)
+            oversamplers[(size_t) index - 1]->reset();
     }
 
     dryDelay.setDelay (ownLatency);

@@ -198,6 +198,12 @@ private:
     void reportRestoredValuesExactly();
     bool holdSettingsForSwap() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels, float& outputPeak, bool& anyClipped) noexcept;
+    struct OversamplingChoice
+    {
+        int index = 0, ownLatency = 0, latency = 0;
+    };
+    /** What the parameters, the rate and the offline option ask for now. */
+    OversamplingChoice chooseOversampling() const noexcept;
     void applyOversamplingChoice() noexcept;
     int latencyOf (int oversamplingIndex) const noexcept;
     void updateRampTargets() noexcept;

@@ -33,7 +33,10 @@ Render render (double sampleRate, int oversample, bool nonRealtime, bool offline
     p.setNonRealtime (nonRealtime);
     p.prepareToPlay (sampleRate, blockSize);
 
+    // What the host reads when it activates the plug-in, before any block:
+    // nothing on the message thread has run since.
     Render result;
+    result.latency = p.getLatencySamples();
     result.audio.setSize (2, blockSize * numBlocks);
     for (int i = 0; i < result.audio.getNumSamples(); ++i)
     {
@@ -49,9 +52,7 @@ Render render (double sampleRate, int oversample, bool nonRealtime, bool offline
         process (p, block);
     }
 
-    p.handleAsyncUpdate();
     result.activeOversampling = p.getActiveOversampling();
-    result.latency = p.getLatencySamples();
     return result;
 }
 
@@ -129,6 +130,44 @@ TEST (OfflineQuality, SwitchingModesWithoutPreparingKeepsTheReportedLatency)
         latencies.push_back (p.getLatencySamples());
     }
     EXPECT_EQ (latencies, std::vector<int> (3, latencies.front()));
+}
+
+TEST (OfflineQuality, TwoRendersInARowWithoutPreparingAreIdentical)
+{
+    // The host plays, renders offline, plays again and renders again, never
+    // preparing in between. The 8x path must not start the second render
+    // with what the first left in it.
+    MorkhaalAudioProcessor p;
+    skarn::PresetManager::loadPreset (p, "Hardcore");
+    p.offlineQuality = true;
+    setParam (p, skarn::pid::oversample, 1.0f);
+    p.prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto playThenRender = [&]
+    {
+        p.setNonRealtime (false);
+        for (int b = 0; b < 4; ++b)
+        {
+            fillSine (buffer, 0.5f, 60.0, 48000.0);
+            process (p, buffer);
+        }
+
+        p.setNonRealtime (true);
+        juce::AudioBuffer<float> rendered (2, 4 * blockSize);
+        for (int b = 0; b < 4; ++b)
+        {
+            fillSine (buffer, 0.7f, 110.0, 48000.0);
+            process (p, buffer);
+            for (int c = 0; c < 2; ++c)
+                rendered.copyFrom (c, b * blockSize, buffer, c, 0, blockSize);
+        }
+        return rendered;
+    };
+
+    const auto first = playThenRender();
+    const auto second = playThenRender();
+    EXPECT_EQ (differenceFromDelayed (second, first, 0), 0.0f);
 }
 
 TEST (OfflineQuality, TravelsWithTheStateOnlyWhileOn)
