@@ -26,15 +26,29 @@ int HostPrograms::current() const
     for (size_t i = 0; i < presets.size(); ++i)
         if (presets[i].name == currentName)
             return (int) i;
-    return 0;
+    return none;
 }
 
 bool HostPrograms::choose (int index)
 {
-    if (isHeld() || ! juce::isPositiveAndBelow (index, count()))
+    if (! juce::isPositiveAndBelow (index, count()))
         return false;
 
-    PresetManager::applyPreset (processor, name (index));
+    // Serialised with a state restore on another thread, which sets the
+    // hold while holding the same lock, and with undo and redo.
+    auto& history = processor.getEditHistory();
+    const juce::ScopedLock exclusive (history.getActionLock());
+    if (isHeld())
+        return false;
+
+    {
+        // The user's pick from the host's menu is one undo step, after
+        // whatever edit the page still had open, so Ctrl+Z takes back the
+        // program and nothing else.
+        const EditHistory::WholeSettingChange ownStep (history);
+        const EditHistory::Scope step (history);
+        PresetManager::applyPreset (processor, name (index));
+    }
     sendChangeMessage();
     return true;
 }

@@ -12,37 +12,46 @@ namespace skarn
     own preset menu, and what happens when the user picks from it.
 
     Picking a program loads that factory preset exactly as the page's list
-    does (parameters, chain and name) and tells whoever listens (the editor)
-    so the page can follow. The saved state never holds a program index: the
-    current program is worked out from the current preset's name.
+    does (parameters, chain and name), as one undo step of its own, and
+    tells whoever listens (the editor) so the page can follow. The saved
+    state never holds a program index: the current program is worked out
+    from the current preset's name.
 
-    Hosts also call setCurrentProgram for their own bookkeeping, typically
-    with 0, while a plug-in is being created or a session restored. Obeyed,
-    such a call would throw away the sound the session just restored. No
-    user can pick from a menu before a plug-in's audio runs, so program
-    changes are ignored from construction, and again from every state
-    restore, until the next audio block.
+    Hosts also call setCurrentProgram for their own bookkeeping right after
+    restoring a session, typically with 0. Obeyed, such a call would throw
+    away the sound the session just restored, and no user can pick from a
+    menu between a restore and the next audio block; so from every state
+    restore until the next audio block, program changes are ignored. A
+    program chosen before the first audio block of a new instance (an LV2
+    host applying a preset right after creating it) is the user's and loads.
 
-    Hosts call programs on the message thread (an LV2 host may restore a
-    preset on another thread that is not the audio thread); listeners are
-    told asynchronously, on the message thread. The hold is atomic. */
+    A host may choose a program on any thread but the audio thread (an LV2
+    host restores a preset on its own thread). The load runs on that thread,
+    serialised with state restores, undo and redo; listeners are told
+    asynchronously, on the message thread. */
 class HostPrograms : public juce::ChangeBroadcaster
 {
 public:
+    /** What current() answers while the sound is not a factory preset. */
+    static constexpr int none = -1;
+
     explicit HostPrograms (MorkhaalAudioProcessor& processor);
 
     static int count();
     static juce::String name (int index);
 
-    /** The factory preset the current preset name names, or 0 ("Init") when
-        it names none (a user preset). */
+    /** The factory preset the current preset name names, or `none` (a user
+        preset): a host compares a choice with this before passing it on, so
+        answering a real program there would make that one impossible to
+        pick while a user preset is loaded. */
     int current() const;
 
     /** Loads program `index` unless program changes are held or the index
         is out of range; answers whether it did. */
     bool choose (int index);
 
-    /** From now until the next audio block, program changes are ignored. */
+    /** A state restore: from now until the next audio block, program
+        changes are ignored. */
     void holdUntilAudioRuns() noexcept { held.store (true, std::memory_order_relaxed); }
 
     /** Audio thread, once per block: lifts the hold. */
@@ -56,7 +65,7 @@ public:
 
 private:
     MorkhaalAudioProcessor& processor;
-    std::atomic<bool> held { true };
+    std::atomic<bool> held { false };
 
     JUCE_DECLARE_NON_COPYABLE (HostPrograms)
 };

@@ -6,9 +6,12 @@
 #include "Presets/FactoryPresets.h"
 #include "MessageLoop.h"
 #include "Presets/PresetManager.h"
+#include "SettingAssertions.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace morkhaal::test;
 using skarn::PresetManager;
@@ -87,12 +90,19 @@ TEST (HostPrograms, ListTheFactoryLibraryInOrder)
     EXPECT_EQ (p.getProgramName (-1), "");
 
     // The current program follows the current preset's name; a user preset
-    // names no program, and the host is shown the first.
+    // names no program at all, so that every program, Init included, differs
+    // from the current one and can be picked (hosts pass on only a change).
     EXPECT_EQ (p.getCurrentProgram(), 0);
     p.setCurrentPresetName ("Cathedral");
     EXPECT_EQ (p.getCurrentProgram(), indexOf ("Cathedral"));
     p.setCurrentPresetName ("My Own Kick");
+    EXPECT_EQ (p.getCurrentProgram(), skarn::HostPrograms::none);
+
+    setParam (p, "ds1_drive", 91.0f);
+    p.setCurrentProgram (0);
+    EXPECT_EQ (p.getCurrentPresetName(), "Init");
     EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_NE (getParam (p, "ds1_drive"), 91.0f);
 }
 
 TEST (HostPrograms, ChoosingOneLoadsWhatTheEditorsListLoads)
@@ -140,7 +150,7 @@ TEST (HostPrograms, CallsBeforeAudioRunsKeepTheRestoredSession)
         bool loads;
     };
     const Case cases[] = {
-        { "a fresh instance, before any audio", false, false, false, 5, false },
+        { "a fresh instance, before any audio (a host applying a preset at once)", false, false, false, 5, true },
         { "a restored session, before any audio", false, true, false, 0, false },
         { "a restored session, the host setting its program again", false, true, false, straightUp, false },
         { "restored while audio runs, before the next block", true, true, false, 0, false },
@@ -185,15 +195,20 @@ TEST (HostPrograms, EditorAndHostFollowTheLoads)
     p.addListener (&host);
     p.getHostPrograms().addChangeListener (&editor);
 
-    // Held: nothing loads, nobody is told.
+    // Held after a restore: nothing loads, nobody is told.
+    const auto session = editedSession();
+    p.setStateInformation (session.getData(), (int) session.getSize());
+    turnMessageLoop (60);
+    const auto hostChangesBefore = host.programChanges;
     p.setCurrentProgram (3);
     turnMessageLoop (60);
     EXPECT_EQ (editor.changes, 0);
-    EXPECT_EQ (host.programChanges, 0);
+    EXPECT_EQ (host.programChanges, hostChangesBefore);
 
     // A program from the host's menu: the editor hears of it (the page has
     // no answer of its own to go by), and so does the host.
     runAudio (p);
+    host.programChanges = 0;
     p.setCurrentProgram (3);
     turnMessageLoop (60);
     EXPECT_EQ (editor.changes, 1);
@@ -208,4 +223,34 @@ TEST (HostPrograms, EditorAndHostFollowTheLoads)
 
     p.getHostPrograms().removeChangeListener (&editor);
     p.removeListener (&host);
+}
+
+TEST (HostPrograms, AChoiceOnTheHostsOwnThreadBeforeAnyAudioLoads)
+{
+    // An LV2 host applies a preset on its own thread right after creating
+    // the plug-in, before any audio (as `jalv -p NAME` does).
+    MorkhaalAudioProcessor p;
+    std::thread host ([&p] { EXPECT_TRUE (p.getHostPrograms().choose (indexOf ("Cathedral"))); });
+    host.join();
+    EXPECT_EQ (p.getCurrentPresetName(), "Cathedral");
+    EXPECT_EQ (p.getCurrentProgram(), indexOf ("Cathedral"));
+}
+
+TEST (HostPrograms, AProgramIsOneUndoStep)
+{
+    MorkhaalAudioProcessor p;
+    runAudio (p);
+    skarn::PresetManager::loadPreset (p, "Straight Up");
+    setParam (p, "ds1_drive", 66.0f);
+    p.getEditHistory().clear();
+    const auto before = skarn::captureSetting (p);
+
+    p.setCurrentProgram (indexOf ("Cathedral"));
+    const auto after = skarn::captureSetting (p);
+    EXPECT_EQ (p.getEditHistory().numUndoSteps(), 1);
+
+    ASSERT_TRUE (p.getEditHistory().undo());
+    expectSameSetting (skarn::captureSetting (p), before, "the program undone");
+    ASSERT_TRUE (p.getEditHistory().redo());
+    expectSameSetting (skarn::captureSetting (p), after, "the program redone");
 }

@@ -618,6 +618,53 @@ TEST_P (StateRoundTrip, RestoresParametersChainAndSoundOnAFreshInstance)
     }
 }
 
+TEST_P (StateRoundTrip, EveryParameterReportsExactlyTheRestoredValue)
+{
+    // What a validating host does: read every normalised value, set other
+    // values, restore the state read before and expect the first values
+    // back, to the host and not only inside the plug-in. Switches and
+    // choices are also set to values on the same step as their saved one (a
+    // switch that is on set to 0.63 still reads as on), which a restore
+    // must put back exactly all the same.
+    auto source = makeSource (31, nullptr);
+    ASSERT_NE (source.instance, nullptr);
+    auto& p = *source.instance;
+    const auto parameters = automatableParameters (p);
+    const auto expected = parameterValues (p);
+    ASSERT_EQ (expected.size(), parameters.size());
+
+    juce::Random random (2424);
+    for (int round = 0; round < 4; ++round)
+    {
+        for (size_t i = 0; i < parameters.size(); ++i)
+        {
+            auto* parameter = parameters[i];
+            auto value = random.nextFloat();
+            if (round % 2 == 0 && (parameter->isDiscrete() || parameter->isBoolean()))
+            {
+                const auto steps = (float) juce::jmax (1, parameter->getNumSteps() - 1);
+                value = juce::jlimit (0.0f, 1.0f, expected[i] + (random.nextFloat() - 0.5f) * 0.9f / steps);
+            }
+            parameter->setValueNotifyingHost (value);
+        }
+        if (format() == Format::lv2)
+            processSilence (p, 64, 1);
+
+        p.setStateInformation (source.state.getData(), (int) source.state.getSize());
+        settleAfterRestore (p);
+
+        juce::StringArray wrong;
+        for (size_t i = 0; i < parameters.size(); ++i)
+        {
+            const auto got = parameters[i]->getValue();
+            const auto tolerance = parameters[i]->isDiscrete() || parameters[i]->isBoolean() ? 0.0f : 1.0e-5f;
+            if (std::abs (got - expected[i]) > tolerance && wrong.size() < 8)
+                wrong.add (parameters[i]->getName (64) + " " + juce::String (got) + " instead of " + juce::String (expected[i]));
+        }
+        EXPECT_TRUE (wrong.isEmpty()) << name() << ", round " << round << ": " << wrong.joinIntoString ("; ");
+    }
+}
+
 TEST_P (StateRoundTrip, RestoreFromABackgroundThreadWhileAudioRuns)
 {
     auto source = makeSource (77, "0,20,6,5,4,3,2,1,9,14");
@@ -1009,6 +1056,31 @@ TEST_P (HostPrograms, ProgramZeroRightAfterARestoreKeepsTheSession)
     prepare (*restored, 48000.0, 512);
     processSilence (*restored, 512, 2);
     EXPECT_EQ (differences (*sessionXml, *restored), "") << name() << ": once audio ran";
+}
+
+TEST_P (HostPrograms, AProgramChosenBeforeAnyAudioLoads)
+{
+    // An LV2 host may apply a preset right after creating the plug-in, before
+    // it is even activated (`jalv -p NAME`); the user asked for that sound.
+    auto instance = open (48000.0, 512);
+    ASSERT_NE (instance, nullptr);
+    auto& p = *instance;
+    int cathedral = -1;
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        if (p.getProgramName (i) == "Cathedral")
+            cathedral = i;
+    ASSERT_GE (cathedral, 0) << name();
+
+    p.setCurrentProgram (cathedral);
+    prepare (p, 48000.0, 512);
+    processSilence (p, 512, 2);
+
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    juce::String error;
+    const auto xml = pluginStateXml (format(), block, error);
+    ASSERT_NE (xml, nullptr) << name() << ": " << error;
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "Cathedral") << name();
 }
 
 //==============================================================================
