@@ -39,7 +39,31 @@ float readFraction (const MorkhaalAudioProcessor& processor, const Macro& macro)
 }
 } // namespace
 
-std::array<MacroTarget, numMacroTargets> macroTargets (float crunch, float body, float punch, float space)
+const std::array<juce::String, numMacroTargets>& macroTargetIds()
+{
+    static const std::array<juce::String, numMacroTargets> ids {
+        pid::dist (1, "drive"),
+        pid::dist (2, "drive"),
+        pid::shaper (1, "amount"),
+        pid::eqBand (1, 1, "freq"),
+        pid::eqBand (1, 1, "gain"),
+        pid::eqBand (2, 1, "type"),
+        pid::eqBand (2, 1, "freq"),
+        pid::eqBand (2, 1, "gain"),
+        pid::eqBand (3, 4, "freq"),
+        pid::eqBand (3, 4, "gain"),
+        pid::eqBand (3, 4, "q"),
+        pid::shaper (1, "harmonics"),
+        pid::dist (1, "tone"),
+        pid::dist (2, "tone"),
+        pid::switchId (pid::reverb1),
+        pid::reverb (1, "mix"),
+        pid::reverb (1, "decay"),
+    };
+    return ids;
+}
+
+std::array<float, numMacroTargets> macroTargetValues (float crunch, float body, float punch, float space) noexcept
 {
     const auto c = fraction (crunch, crunchMacro.fallback);
     const auto b = fraction (body, bodyMacro.fallback);
@@ -49,24 +73,34 @@ std::array<MacroTarget, numMacroTargets> macroTargets (float crunch, float body,
     constexpr float lowShelf = 1.0f;
 
     return { {
-        { pid::dist (1, "drive"), juce::jlimit (0.0f, 100.0f, 72.0f * c + 18.0f) },
-        { pid::dist (2, "drive"), juce::jlimit (0.0f, 100.0f, 58.0f * c + 6.0f) },
-        { pid::shaper (1, "amount"), juce::jlimit (0.0f, 100.0f, 62.0f * c + 8.0f) },
-        { pid::eqBand (1, 1, "freq"), 58.0f },
-        { pid::eqBand (1, 1, "gain"), 16.0f * b - 7.0f },
-        { pid::eqBand (2, 1, "type"), lowShelf },
-        { pid::eqBand (2, 1, "freq"), 110.0f },
-        { pid::eqBand (2, 1, "gain"), 11.0f * b - 5.0f },
-        { pid::eqBand (3, 4, "freq"), 3200.0f },
-        { pid::eqBand (3, 4, "gain"), 17.0f * p - 6.0f },
-        { pid::eqBand (3, 4, "q"), 1.1f },
-        { pid::shaper (1, "harmonics"), juce::jlimit (0.0f, 100.0f, 70.0f * p + 20.0f) },
-        { pid::dist (1, "tone"), juce::jlimit (-100.0f, 100.0f, (0.5f * p - 0.2f) * 100.0f) },
-        { pid::dist (2, "tone"), juce::jlimit (-100.0f, 100.0f, (0.3f * p - 0.1f) * 100.0f) },
-        { pid::switchId (pid::reverb1), s > 0.001f ? 1.0f : 0.0f },
-        { pid::reverb (1, "mix"), juce::jlimit (0.0f, 100.0f, 40.0f * s) },
-        { pid::reverb (1, "decay"), juce::jlimit (0.1f, 10.0f, 1.6f * s + 0.35f) },
+        juce::jlimit (0.0f, 100.0f, 72.0f * c + 18.0f),
+        juce::jlimit (0.0f, 100.0f, 58.0f * c + 6.0f),
+        juce::jlimit (0.0f, 100.0f, 62.0f * c + 8.0f),
+        58.0f,
+        16.0f * b - 7.0f,
+        lowShelf,
+        110.0f,
+        11.0f * b - 5.0f,
+        3200.0f,
+        17.0f * p - 6.0f,
+        1.1f,
+        juce::jlimit (0.0f, 100.0f, 70.0f * p + 20.0f),
+        juce::jlimit (-100.0f, 100.0f, (0.5f * p - 0.2f) * 100.0f),
+        juce::jlimit (-100.0f, 100.0f, (0.3f * p - 0.1f) * 100.0f),
+        s > 0.001f ? 1.0f : 0.0f,
+        juce::jlimit (0.0f, 100.0f, 40.0f * s),
+        juce::jlimit (0.1f, 10.0f, 1.6f * s + 0.35f),
     } };
+}
+
+std::array<MacroTarget, numMacroTargets> macroTargets (float crunch, float body, float punch, float space)
+{
+    const auto& ids = macroTargetIds();
+    const auto values = macroTargetValues (crunch, body, punch, space);
+    std::array<MacroTarget, numMacroTargets> targets;
+    for (size_t i = 0; i < targets.size(); ++i)
+        targets[i] = { ids[i], values[i] };
+    return targets;
 }
 
 void writeMacroTargets (MorkhaalAudioProcessor& processor, float crunch, float body, float punch, float space)

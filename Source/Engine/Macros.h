@@ -18,9 +18,16 @@ struct MacroTarget
 
 constexpr int numMacroTargets = 17;
 
-/** The writes the four macro knobs make, in the order they are applied.
-    Each argument is a fraction of the knob's travel and is clamped to 0..1;
-    a non-finite one counts as that knob's default. */
+/** The parameters the four macro knobs write, in the order they are applied. */
+const std::array<juce::String, numMacroTargets>& macroTargetIds();
+
+/** The values written to them, in the parameters' own units. Each argument
+    is a fraction of the knob's travel and is clamped to 0..1; a non-finite
+    one counts as that knob's default. Allocates nothing: the audio thread
+    computes these too. */
+std::array<float, numMacroTargets> macroTargetValues (float crunch, float body, float punch, float space) noexcept;
+
+/** macroTargetIds and macroTargetValues side by side. */
 std::array<MacroTarget, numMacroTargets> macroTargets (float crunch, float body, float punch, float space);
 
 /** Writes the 17 targets of these knob positions (fractions, as for

@@ -151,3 +151,59 @@ TEST (MacroAutomation, PresetsAndRestoredStatesKeepWhatTheySet)
     turnMessageLoop();
     expectMacroTargets (p, { 90, 20, 50, 70 }, "moved after the restore");
 }
+
+TEST (MacroAutomation, AnAutomatedRampRendersTheSameOfflineAsInRealtimeAndEveryTime)
+{
+    // The host moves Crunch every block on its audio thread. Offline the
+    // message thread may never get a turn; in realtime it turns whenever it
+    // does. The stages must follow the knob at the block it moved in, either
+    // way, so every render is the same.
+    const auto render = [] (bool nonRealtime, int messageTurnsEvery)
+    {
+        MorkhaalAudioProcessor p;
+        skarn::PresetManager::loadPreset (p, "Init");
+        p.setNonRealtime (nonRealtime);
+        p.prepareToPlay (48000.0, 256);
+
+        juce::AudioBuffer<float> buffer (2, 256), out (2, 256 * 40);
+        for (int b = 0; b < 40; ++b)
+        {
+            setParam (p, skarn::pid::macroCrunch, 2.5f * (float) b);
+            fillSine (buffer, 0.4f, 90.0, 48000.0, b * 256);
+            process (p, buffer);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * 256, buffer, c, 0, 256);
+            if (messageTurnsEvery > 0 && b % messageTurnsEvery == 0)
+                turnMessageLoop (25);
+        }
+        return out;
+    };
+
+    const auto offline = render (true, 0);
+    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                if (! juce::exactlyEqual (a.getSample (c, i), b.getSample (c, i)))
+                    return i;
+        return -1;
+    };
+
+    EXPECT_EQ (same (render (true, 0), offline), -1) << "a second offline render";
+    EXPECT_EQ (same (render (false, 3), offline), -1) << "realtime, the message thread turning now and then";
+    EXPECT_EQ (same (render (false, 1), offline), -1) << "realtime, the message thread turning every block";
+
+    // And the stages did move: the same render with the knob left alone differs.
+    MorkhaalAudioProcessor still;
+    still.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    float largest = 0.0f;
+    for (int b = 0; b < 40; ++b)
+    {
+        fillSine (buffer, 0.4f, 90.0, 48000.0, b * 256);
+        process (still, buffer);
+        for (int i = 0; i < 256; ++i)
+            largest = juce::jmax (largest, std::abs (buffer.getSample (0, i) - offline.getSample (0, b * 256 + i)));
+    }
+    EXPECT_GT (largest, 0.05f);
+}
