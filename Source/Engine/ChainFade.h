@@ -35,6 +35,7 @@ public:
         phase = Phase::steady;
         position = 0;
         dipping = false;
+        silenceHeld = false;
     }
 
     /** Fades the wet signal out and in again even if the chain stays: a whole
@@ -56,6 +57,14 @@ public:
 
     /** The stages keep their old settings: a dip is still fading them out. */
     bool holdsSettings() const noexcept { return dipping && phase == Phase::fadingOut; }
+
+    /** While set, a dip that has reached silence stays there instead of
+        fading in: a whole setting is still being written. */
+    void holdSilence (bool hold) noexcept { silenceHeld = hold; }
+
+    /** The wet signal is silent at the start of the next block: a dip has
+        reached the bottom and the next block fades in. */
+    bool isSilent() const noexcept { return phase == Phase::silent; }
 
     /** The chain the audio thread should run; a fade starts when it is new. */
     void offer (const ChainOrder& latest) noexcept
@@ -100,6 +109,12 @@ public:
         constexpr int maxChannels = 8;
         numChannels = std::min (numChannels, maxChannels);
 
+        // A dip that reaches silence in this block (even at its very start,
+        // as when a fade-in was turned round before it had begun) stays
+        // silent to the block's end: the settings it waits for come with
+        // the next block.
+        bool silencedHere = false;
+
         for (int done = 0; done < numSamples;)
         {
             float* piece[maxChannels] {};
@@ -114,7 +129,7 @@ public:
 
             if (phase == Phase::silent)
             {
-                if (done > 0)
+                if (silencedHere || silenceHeld)
                 {
                     // The dip reached silence inside this block; the new
                     // settings come with the next one. The stages still run,
@@ -146,7 +161,10 @@ public:
             if (position >= length)
             {
                 if (phase == Phase::fadingOut && dipping)
+                {
                     phase = Phase::silent;
+                    silencedHere = true;
+                }
                 else if (phase == Phase::fadingOut)
                     start (Phase::fadingIn, pending, 0);
                 else
@@ -173,5 +191,6 @@ private:
     int length = 1;
     int position = 0;
     bool dipping = false;
+    bool silenceHeld = false;
 };
 } // namespace skarn

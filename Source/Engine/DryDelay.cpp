@@ -8,18 +8,32 @@ void DryDelay::prepare (int numChannels, int newMaxDelay)
 {
     maxDelay = juce::jmax (0, newMaxDelay);
     history.setSize (juce::jmax (1, numChannels), juce::jmax (1, maxDelay));
-    delay = juce::jlimit (0, maxDelay, delay);
+    delay = previousDelay = juce::jlimit (0, maxDelay, delay);
     reset();
 }
 
 void DryDelay::reset() noexcept
 {
     history.clear();
+    crossfadeDone = crossfadeLength;
+    previousDelay = delay;
 }
 
 void DryDelay::setDelay (int samples) noexcept
 {
-    delay = juce::jlimit (0, maxDelay, samples);
+    delay = previousDelay = juce::jlimit (0, maxDelay, samples);
+    crossfadeDone = crossfadeLength;
+}
+
+void DryDelay::glideToDelay (int samples) noexcept
+{
+    const auto newDelay = juce::jlimit (0, maxDelay, samples);
+    if (newDelay == delay)
+        return;
+
+    previousDelay = delay;
+    delay = newDelay;
+    crossfadeDone = 0;
 }
 
 void DryDelay::process (const float* const* in, float* const* out, int numChannels, int numSamples) noexcept
@@ -37,6 +51,16 @@ void DryDelay::process (const float* const* in, float* const* out, int numChanne
         if (numSamples > d)
             std::copy (in[c], in[c] + numSamples - d, out[c] + d);
 
+        // Sample i of this block, delayed by `by`: from the input or, before
+        // the block's start, from the history (which is not yet moved on).
+        const auto tap = [&] (int i, int by) { return i >= by ? in[c][i - by] : past[m - by + i]; };
+        const auto fading = juce::jmin (numSamples, crossfadeLength - crossfadeDone);
+        for (int i = 0; i < fading; ++i)
+        {
+            const auto t = (float) (crossfadeDone + i + 1) / (float) (crossfadeLength + 1);
+            out[c][i] = tap (i, previousDelay) + t * (out[c][i] - tap (i, previousDelay));
+        }
+
         if (numSamples >= m)
         {
             std::copy (in[c] + numSamples - m, in[c] + numSamples, past);
@@ -50,5 +74,8 @@ void DryDelay::process (const float* const* in, float* const* out, int numChanne
 
     for (int c = delayed; c < numChannels; ++c)
         std::copy (in[c], in[c] + numSamples, out[c]);
+
+    if (crossfadeDone < crossfadeLength)
+        crossfadeDone = juce::jmin (crossfadeLength, crossfadeDone + numSamples);
 }
 } // namespace skarn

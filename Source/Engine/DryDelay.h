@@ -22,8 +22,16 @@ public:
     /** Clears the remembered signal; the delay stays. */
     void reset() noexcept;
 
-    /** Clamped to what prepare() made room for. */
+    /** Clamped to what prepare() made room for; takes effect at once. */
     void setDelay (int samples) noexcept;
+
+    /** The same while audio runs: glides from the old tap to the new one
+        over the crossfade length, rather than skipping or repeating samples
+        of the dry signal. */
+    void glideToDelay (int samples) noexcept;
+
+    /** How long a change of delay takes, in samples (0: at once). */
+    void setCrossfadeLength (int samples) noexcept { crossfadeLength = juce::jmax (0, samples); }
     int getDelay() const noexcept { return delay; }
 
     /** Feeds numSamples of each input channel in and writes the same
@@ -35,5 +43,7 @@ private:
     juce::AudioBuffer<float> history;   // the last maxDelay input samples per channel
     int maxDelay = 0;
     int delay = 0;
+    int previousDelay = 0;
+    int crossfadeLength = 0, crossfadeDone = 0;
 };
 } // namespace skarn

@@ -186,6 +186,7 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
     for (int index = 1; index <= (int) oversamplers.size(); ++index)
         longestLatency = juce::jmax (longestLatency, latencyOf (index));
     dryDelay.prepare (numChannels, longestLatency);
+    dryDelay.setCrossfadeLength ((int) (skarn::ChainFade::fadeSeconds * sampleRate + 0.5));
     latencyPad.prepare (numChannels, longestLatency);
     latencyPad.setDelay (0);
     reportedLatency = -1;
@@ -204,6 +205,7 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
     }
 
     activeOversampling = -1;
+    renderingOffline = isNonRealtime();
 
     // The host hears the latency now, before the first block: a VST3 host
     // takes a new one only by restarting the plug-in, and an offline export
@@ -290,14 +292,10 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
 {
     const auto n = buffer.getNumSamples();
 
-    if (! holdSettingsForSwap())
-    {
-        applyOversamplingChoice();
-        autoGainEnabled = skarn::dsp::readSwitch (globals.autoGain);
-        // Every stage refreshes its settings each block, in the chain or not, so a
-        // stage put into the chain later starts with current settings.
-        stages->applySettings (autoGainEnabled);
-    }
+    // Every stage refreshes its settings each block, in the chain or not, so
+    // a stage put into the chain later starts with current settings.
+    if (! holdSettingsForSwap (n))
+        applySettings();
     updateRampTargets();
 
     // Input gain: one ramp value per sample index, shared by all channels.
@@ -388,12 +386,26 @@ MorkhaalAudioProcessor::OversamplingChoice MorkhaalAudioProcessor::chooseOversam
     return choice;
 }
 
-void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
+void MorkhaalAudioProcessor::applyOversamplingChoice (const OversamplingChoice& choice) noexcept
 {
-    const auto [index, ownLatency, latency] = chooseOversampling();
+    const auto [index, ownLatency, latency] = choice;
 
     if (index == activeOversampling && latency == reportedLatency)
         return;
+
+    // A new factor while audio runs restarts every stage at another rate:
+    // the wet signal dips first and the factor changes at silence, the dry
+    // copy gliding to its new delay meanwhile. After a preparation, and when
+    // the host starts or ends an offline render (a render starts afresh and
+    // must not begin with a fade), it changes at once.
+    const auto offline = isNonRealtime();
+    const auto running = activeOversampling >= 0 && offline == renderingOffline;
+    renderingOffline = offline;
+    if (running && index != activeOversampling && ! chainFade.isSilent())
+    {
+        chainFade.dip();
+        return;
+    }
 
     if (index != activeOversampling)
     {
@@ -409,7 +421,10 @@ void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
             oversamplers[(size_t) index - 1]->reset();
     }
 
-    dryDelay.setDelay (ownLatency);
+    if (running)
+        dryDelay.glideToDelay (ownLatency);
+    else
+        dryDelay.setDelay (ownLatency);
     if (latencyPad.getDelay() != latency - ownLatency)
     {
         latencyPad.reset();

@@ -188,15 +188,40 @@ public:
     skarn::EditHistory& getEditHistory() noexcept { return editHistory; }
     skarn::AbSlots& getAbSlots() noexcept { return abSlots; }
 
-    /** Call before changing a whole setting at once (an A/B switch, an undo):
-        the audio takes the parameters it finds from then on under a short
-        dip of the wet signal instead of between two samples. Any thread. */
-    void requestSettingSwap() noexcept { settingSwapRequests.fetch_add (1, std::memory_order_release); }
+    /** Marks a whole setting changing at once (a preset load, a restore, an
+        A/B switch, an undo), from its first write to its last. The audio
+        fades the wet signal out under the setting it has, keeps it silent
+        while the change is being written, then fades the new setting in:
+        it never plays a half-written one, whatever the audio thread does
+        in between. A mark left open longer than maxSettingChangeSeconds is
+        given up, so a lost end cannot mute the plug-in. Any thread. */
+    void beginSettingChange() noexcept
+    {
+        settingChangesOpen.fetch_add (1);
+        settingSwapRequests.fetch_add (1);
+    }
+
+    void endSettingChange() noexcept { settingChangesOpen.fetch_sub (1); }
+
+    static constexpr double maxSettingChangeSeconds = 1.0;
+
+    /** beginSettingChange and endSettingChange for the life of the object. */
+    class SettingChange
+    {
+    public:
+        explicit SettingChange (MorkhaalAudioProcessor& p) : processor (p) { processor.beginSettingChange(); }
+        ~SettingChange() { processor.endSettingChange(); }
+
+    private:
+        MorkhaalAudioProcessor& processor;
+        JUCE_DECLARE_NON_COPYABLE (SettingChange)
+    };
 
 private:
     void bindParameters();
     void reportRestoredValuesExactly();
-    bool holdSettingsForSwap() noexcept;
+    bool holdSettingsForSwap (int numSamples) noexcept;
+    void applySettings() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels, float& outputPeak, bool& anyClipped) noexcept;
     struct OversamplingChoice
     {
@@ -204,7 +229,7 @@ private:
     };
     /** What the parameters, the rate and the offline option ask for now. */
     OversamplingChoice chooseOversampling() const noexcept;
-    void applyOversamplingChoice() noexcept;
+    void applyOversamplingChoice (const OversamplingChoice& choice) noexcept;
     int latencyOf (int oversamplingIndex) const noexcept;
     void updateRampTargets() noexcept;
     void runChain (float* const* channels, int numChannels, int numSamples) noexcept;
@@ -229,6 +254,7 @@ private:
     // Oversamplers for 2x, 4x and 8x; built by prepareToPlay.
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
     int activeOversampling = 2;
+    bool renderingOffline = false; // the host's offline flag as the last block found it
     bool autoGainEnabled = true;
 
     juce::AudioBuffer<float> dryBuffer;
@@ -262,11 +288,14 @@ private:
     // After the parameters, so that it stops listening to them before they go.
     skarn::MacroAutomation macroAutomation { *this };
 
-    // Message-thread edits; the audio thread only sees settingSwapRequests.
+    // Message-thread edits; the audio thread only sees the two counters of
+    // whole-setting changes: how many were begun, and how many are open.
     skarn::EditHistory editHistory { *this };
     skarn::AbSlots abSlots { *this, editHistory };
     std::atomic<unsigned> settingSwapRequests { 0 };
+    std::atomic<int> settingChangesOpen { 0 };
     unsigned settingSwapsSeen = 0;
+    int settingChangeHeldSamples = 0;
 
     juce::CriticalSection presetNameLock;
     juce::String currentPresetName { "Init" };

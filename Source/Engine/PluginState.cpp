@@ -74,6 +74,9 @@ void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // together; the knobs must not then rewrite what it restored.
     const skarn::MacroAutomation::Hold holdMacros (macroAutomation);
 
+    // Audio running meanwhile keeps the old sound until the whole state is in.
+    const SettingChange wholeChange (*this);
+
     // An undo or redo running on another thread either ends before the
     // restore or starts after it, so nothing from before the restore can
     // come back over it.

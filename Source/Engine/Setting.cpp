@@ -72,7 +72,7 @@ void applyChange (MorkhaalAudioProcessor& p, const SettingChange& change, bool b
     // The macro knobs come back together with the values they wrote; they
     // must not write again over what is being restored.
     const MacroAutomation::Hold holdMacros (p.getMacroAutomation());
-    p.requestSettingSwap();
+    const MorkhaalAudioProcessor::SettingChange wholeChange (p);
 
     for (const auto& v : change.values)
         if (auto* parameter = parameterAt (p, v.index))

@@ -2,6 +2,7 @@
 
 #include "DSP/ClipTransferCurve.h"
 #include "DSP/TransferCurve.h"
+#include "Engine/ChainFade.h"
 
 namespace skarn
 {
@@ -39,6 +40,18 @@ void StagePool::prepare (double sampleRate, int numChannels, int maximumBlockSiz
     for (auto& s : phasers) s.prepare (sampleRate, numChannels);
     for (auto& s : flangers) s.prepare (sampleRate, numChannels);
     for (auto& s : reverbs) s.prepare (sampleRate, numChannels, maximumBlockSize);
+
+    constexpr int largestFactor = 8;
+    fadeInput.setSize (juce::jmax (1, numChannels), juce::jmax (1, maximumBlockSize) * largestFactor);
+    settleFades();
+}
+
+void StagePool::settleFades() noexcept
+{
+    for (auto& fade : fades)
+        fade.settle();
+    eqHandover.started = distortionHandover.started = shaperHandover.started = clipHandover.started = false;
+    filterHandover.started = phaserHandover.started = flangerHandover.started = reverbHandover.started = false;
 }
 
 void StagePool::reset() noexcept
@@ -51,6 +64,7 @@ void StagePool::reset() noexcept
     for (auto& s : phasers) s.reset();
     for (auto& s : flangers) s.reset();
     for (auto& s : reverbs) s.reset();
+    settleFades();
 }
 
 void StagePool::setProcessingRate (double rate) noexcept
@@ -63,21 +77,110 @@ void StagePool::setProcessingRate (double rate) noexcept
     for (auto& s : flangers) s.setProcessingRate (rate);
     for (auto& s : filters) s.setProcessingRate (rate);
     for (auto& s : clips) s.setProcessingRate (rate);
+
+    processingRate = rate;
+    for (auto& fade : fades)
+        fade.setLength ((int) (ChainFade::fadeSeconds * rate + 0.5));
+    settleFades();
 }
 
-void StagePool::applySettings (bool autoGain) noexcept
+void StagePool::readSettings (bool autoGain) noexcept
 {
-    for (size_t i = 0; i < eqs.size(); ++i) eqs[i].update (eqParameters[i].read());
-    for (size_t i = 0; i < distortions.size(); ++i) distortions[i].update (distortionParameters[i].read (autoGain));
-    for (size_t i = 0; i < shapers.size(); ++i) shapers[i].update (shaperParameters[i].read());
-    for (size_t i = 0; i < reverbs.size(); ++i) reverbs[i].update (reverbParameters[i].read());
-    for (size_t i = 0; i < phasers.size(); ++i) phasers[i].update (phaserParameters[i].read());
-    for (size_t i = 0; i < flangers.size(); ++i) flangers[i].update (flangerParameters[i].read());
-    for (size_t i = 0; i < clips.size(); ++i) clips[i].update (clipParameters[i].read (autoGain));
-    for (size_t i = 0; i < filters.size(); ++i) filters[i].update (filterParameters[i].read());
+    for (size_t i = 0; i < eqs.size(); ++i) eqHandover.read[i] = eqParameters[i].read();
+    for (size_t i = 0; i < distortions.size(); ++i) distortionHandover.read[i] = distortionParameters[i].read (autoGain);
+    for (size_t i = 0; i < shapers.size(); ++i) shaperHandover.read[i] = shaperParameters[i].read();
+    for (size_t i = 0; i < reverbs.size(); ++i) reverbHandover.read[i] = reverbParameters[i].read();
+    for (size_t i = 0; i < phasers.size(); ++i) phaserHandover.read[i] = phaserParameters[i].read();
+    for (size_t i = 0; i < flangers.size(); ++i) flangerHandover.read[i] = flangerParameters[i].read();
+    for (size_t i = 0; i < clips.size(); ++i) clipHandover.read[i] = clipParameters[i].read (autoGain);
+    for (size_t i = 0; i < filters.size(); ++i) filterHandover.read[i] = filterParameters[i].read();
+}
+
+template <pid::Kind kind, typename Stage, typename Settings>
+void StagePool::commitKind (std::array<Stage, (size_t) pid::instanceCount (kind)>& kindStages,
+                            Handover<kind, Settings>& handover, std::uint32_t heard, bool atSilence) noexcept
+{
+    const auto changesAtOnce = atSilence || ! handover.started;
+    handover.started = true;
+
+    for (size_t i = 0; i < kindStages.size(); ++i)
+    {
+        auto& fade = fades[(size_t) pid::positionOf (kind, (int) i + 1)];
+        const auto& next = handover.read[i];
+        auto& applied = handover.applied[i];
+        const auto isHeard = (heard >> (unsigned) pid::positionOf (kind, (int) i + 1)) & 1u;
+
+        if (changesAtOnce || ! isHeard)
+        {
+            fade.settle();
+        }
+        else if (fade.isFadingOut())
+        {
+            continue; // under the settings it has until only its input is left
+        }
+        else if (fade.isWaiting())
+        {
+            if (next.on)
+                fade.fadeIn (primeSamples (next));
+            else
+                fade.settle();
+        }
+        else if (stagefade::discreteKey (next) != stagefade::discreteKey (applied))
+        {
+            if (applied.on)
+            {
+                fade.fadeOut();
+                continue;
+            }
+            if (next.on)
+                fade.fadeIn (primeSamples (next));
+        }
+
+        applied = next;
+        kindStages[i].update (applied);
+    }
+}
+
+void StagePool::commitSettings (std::uint32_t heard, bool atSilence) noexcept
+{
+    commitKind (eqs, eqHandover, heard, atSilence);
+    commitKind (distortions, distortionHandover, heard, atSilence);
+    commitKind (shapers, shaperHandover, heard, atSilence);
+    commitKind (reverbs, reverbHandover, heard, atSilence);
+    commitKind (phasers, phaserHandover, heard, atSilence);
+    commitKind (flangers, flangerHandover, heard, atSilence);
+    commitKind (clips, clipHandover, heard, atSilence);
+    commitKind (filters, filterHandover, heard, atSilence);
 }
 
 void StagePool::run (int stage, float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (! pid::inCatalogue (stage) || ! fades[(size_t) stage].isActive())
+    {
+        process (stage, channels, numChannels, numSamples);
+        return;
+    }
+
+    // The stage's input is kept to fade its output against.
+    auto& fade = fades[(size_t) stage];
+    const auto channelsKept = juce::jmin (numChannels, fadeInput.getNumChannels(), 8);
+    const auto room = fadeInput.getNumSamples();
+    for (int start = 0; start < numSamples; start += room)
+    {
+        const auto n = juce::jmin (room, numSamples - start);
+        float* piece[8] {};
+        for (int c = 0; c < channelsKept; ++c)
+        {
+            piece[c] = channels[c] + start;
+            fadeInput.copyFrom (c, 0, piece[c], n);
+        }
+        fade.shapeInput (piece, channelsKept, n);
+        process (stage, piece, channelsKept, n);
+        fade.apply (fadeInput.getArrayOfReadPointers(), piece, channelsKept, n);
+    }
+}
+
+void StagePool::process (int stage, float* const* channels, int numChannels, int numSamples) noexcept
 {
     const auto index = (size_t) (pid::instanceOf (stage) - 1);
 

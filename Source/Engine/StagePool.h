@@ -9,6 +9,7 @@
 #include "DSP/PhaserStage.h"
 #include "DSP/ReverbStage.h"
 #include "DSP/WaveShaperStage.h"
+#include "Engine/StageFade.h"
 #include "Parameters/ParameterReader.h"
 #include "Parameters/Params.h"
 
@@ -42,8 +43,23 @@ public:
 
     /** Every stage reads its parameters, in the chain or not, so that one put
         into the chain later starts with current settings. The distortions and
-        the clip stages also take the global autoGain flag. */
-    void applySettings (bool autoGain) noexcept;
+        the clip stages also take the global autoGain flag. Nothing reaches
+        the stages until commitSettings. */
+    void readSettings (bool autoGain) noexcept;
+
+    /** Hands what readSettings read to the stages. A stage that is heard
+        (its bit set in `heard`, by catalogue position) and is switched or
+        given another type fades that change against its input (StageFade);
+        everything else, and everything when the whole chain is silent,
+        changes at once. */
+    void commitSettings (std::uint32_t heard, bool atSilence) noexcept;
+
+    /** readSettings and commitSettings with every change at once. */
+    void applySettings (bool autoGain) noexcept
+    {
+        readSettings (autoGain);
+        commitSettings (0, true);
+    }
 
     /** Processes one chain entry in place; nothing for a position outside
         the catalogue. */
@@ -67,6 +83,27 @@ private:
     template <pid::Kind kind, typename T>
     using PerInstance = std::array<T, (size_t) pid::instanceCount (kind)>;
 
+    /** What the stages of one kind last read, and what they run with. */
+    template <pid::Kind kind, typename Settings>
+    struct Handover
+    {
+        PerInstance<kind, Settings> read {}, applied {};
+        bool started = false; // applied holds something: changes may fade
+    };
+
+    template <pid::Kind kind, typename Stage, typename Settings>
+    void commitKind (std::array<Stage, (size_t) pid::instanceCount (kind)>& kindStages,
+                     Handover<kind, Settings>& handover, std::uint32_t heard, bool atSilence) noexcept;
+
+    void process (int stage, float* const* channels, int numChannels, int numSamples) noexcept;
+    void settleFades() noexcept;
+
+    template <typename Settings>
+    int primeSamples (const Settings& s) const noexcept
+    {
+        return (int) (stagefade::primeSeconds (s) * processingRate + 0.5);
+    }
+
     PerInstance<pid::Kind::eq, dsp::ParametricEQ> eqs;
     PerInstance<pid::Kind::distortion, dsp::DistortionStage> distortions;
     PerInstance<pid::Kind::shaper, dsp::WaveShaperStage> shapers;
@@ -84,5 +121,20 @@ private:
     PerInstance<pid::Kind::phaser, dsp::PhaserParameters> phaserParameters;
     PerInstance<pid::Kind::flanger, dsp::FlangerParameters> flangerParameters;
     PerInstance<pid::Kind::reverb, dsp::ReverbParameters> reverbParameters;
+
+    Handover<pid::Kind::eq, dsp::EqSettings> eqHandover;
+    Handover<pid::Kind::distortion, dsp::DistortionSettings> distortionHandover;
+    Handover<pid::Kind::shaper, dsp::WaveShaperSettings> shaperHandover;
+    Handover<pid::Kind::clip, dsp::ClipSettings> clipHandover;
+    Handover<pid::Kind::filter, dsp::FilterSettings> filterHandover;
+    Handover<pid::Kind::phaser, dsp::PhaserSettings> phaserHandover;
+    Handover<pid::Kind::flanger, dsp::FlangerSettings> flangerHandover;
+    Handover<pid::Kind::reverb, dsp::ReverbSettings> reverbHandover;
+
+    // One fade per catalogue position, and room for a stage's input while
+    // one runs (the longest oversampled piece, on every channel).
+    std::array<StageFade, (size_t) pid::numStages> fades;
+    juce::AudioBuffer<float> fadeInput;
+    double processingRate = 44100.0;
 };
 } // namespace skarn

@@ -20,6 +20,9 @@ namespace
 const juce::Identifier& uiModeId = skarn::state::uiMode;
 const juce::Identifier& stageId = skarn::state::stage;
 const juce::Identifier& chainId = skarn::state::chain;
+const juce::Identifier& paramTag = skarn::state::param;
+const juce::Identifier& paramIdId = skarn::state::id;
+const juce::Identifier& paramValueId = skarn::state::value;
 
 constexpr int maxStemLength = 64;
 
@@ -86,12 +89,46 @@ void setChainOrDefault (MorkhaalAudioProcessor& processor, const juce::String& c
         processor.resetChainOrder();
 }
 
+/** Every parameter's normalised value in a preset: the default, unless the
+    preset gives one, so nothing of the previous sound stays behind. */
+class PresetValues
+{
+public:
+    explicit PresetValues (MorkhaalAudioProcessor& p) : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            values.push_back (parameter->getDefaultValue());
+    }
+
+    void set (const juce::String& id, float plainValue)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        if (parameter != nullptr && std::isfinite (plainValue))
+            values[(size_t) parameter->getParameterIndex()] = parameter->convertTo0to1 (plainValue);
+    }
+
+    /** Goes straight from the sound playing to the preset's: only what
+        differs is written, and nothing passes through its default on the
+        way (the oversampling would restart every stage twice). */
+    void write() const
+    {
+        const auto& parameters = processor.getParameters();
+        for (int i = 0; i < parameters.size(); ++i)
+            if (! juce::exactlyEqual (parameters[i]->getValue(), values[(size_t) i]))
+                parameters[i]->setValueNotifyingHost (values[(size_t) i]);
+    }
+
+private:
+    MorkhaalAudioProcessor& processor;
+    std::vector<float> values;
+};
+
 void loadFactory (MorkhaalAudioProcessor& processor, const FactoryPreset& preset)
 {
-    resetParametersToDefaults (processor);
-
+    PresetValues values (processor);
     for (const auto& setting : preset.settings)
-        setParameterValue (processor.parameters, setting.id, setting.value);
+        values.set (setting.id, setting.value);
+    values.write();
 
     processor.setCurrentPresetName (preset.name);
     setChainOrDefault (processor, preset.chain, preset.chain.isNotEmpty());
@@ -115,21 +152,17 @@ void loadUserFile (MorkhaalAudioProcessor& processor, const juce::String& name)
     loaded.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
     dropUnreadableValues (loaded);
 
-    // The view and the stage on screen belong to the session, not the sound.
-    for (const auto& id : { uiModeId, stageId })
-        if (parameters.state.hasProperty (id))
-            loaded.setProperty (id, parameters.state[id], nullptr);
-
     const auto hasChain = loaded.hasProperty (chainId);
     const auto chain = loaded[chainId].toString();
 
-    // A parameter without a record in the file keeps this default, rather
-    // than whatever the previous sound left behind.
-    resetParametersToDefaults (processor);
-    {
-        const juce::ScopedLock sl (processor.getStateLock());
-        parameters.replaceState (loaded);
-    }
+    // A parameter without a readable record in the file takes its default,
+    // rather than whatever the previous sound left behind. The view and the
+    // stage on screen belong to the session and stay as they are.
+    PresetValues values (processor);
+    for (const auto& record : loaded)
+        if (record.hasType (paramTag) && record.hasProperty (paramValueId))
+            values.set (record[paramIdId].toString(), (float) record[paramValueId]);
+    values.write();
 
     processor.setCurrentPresetName (name);
     setChainOrDefault (processor, chain, hasChain);
@@ -248,6 +281,9 @@ void PresetManager::applyPreset (MorkhaalAudioProcessor& processor, const juce::
         // A preset sets the macro knobs and the stage parameters itself; the
         // knobs moving with it must not rewrite the rest.
         const MacroAutomation::Hold holdMacros (processor.getMacroAutomation());
+
+        // Audio running meanwhile keeps the old sound until the whole preset is in.
+        const MorkhaalAudioProcessor::SettingChange wholeChange (processor);
 
         // A factory name always wins over a user file of the same name.
         if (const auto* preset = findFactory (name))

@@ -56,7 +56,10 @@ TEST (Oversampling, MissingOrDamagedChoiceFallsBackToFourTimes)
     runOneBlock (p);
     EXPECT_EQ (p.getActiveOversampling(), 2);
 
+    // While audio runs a new factor waits for the wet signal to fade out,
+    // which takes less than a block here.
     p.parameters.getRawParameterValue (skarn::pid::oversample)->store (7.0f);
+    runOneBlock (p);
     runOneBlock (p);
     EXPECT_EQ (p.getActiveOversampling(), 3);
 }

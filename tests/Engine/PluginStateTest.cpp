@@ -248,9 +248,13 @@ TEST (PluginState, UnreadableValuesTakeTheirDefaults)
     }
     EXPECT_FLOAT_EQ (getParam (target, "ds1_mix"), 40.0f) << "the readable values still restore";
 
-    const auto resaved = xmlOf (save (target))->toString();
-    EXPECT_FALSE (resaved.containsIgnoreCase ("nan")) << resaved;
-    EXPECT_FALSE (resaved.containsIgnoreCase ("inf\"")) << resaved;
+    const auto resaved = xmlOf (save (target));
+    for (const auto* param : resaved->getChildIterator())
+    {
+        const auto text = param->getStringAttribute ("value");
+        EXPECT_TRUE (text.isEmpty() || (std::isfinite (text.getDoubleValue()) && ! text.containsIgnoreCase ("n")))
+            << param->getStringAttribute ("id") << " saved as " << text;
+    }
 
     // The next edit is a step of its own parameter only.
     auto& history = target.getEditHistory();

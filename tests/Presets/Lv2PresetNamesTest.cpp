@@ -61,7 +61,9 @@ TEST (Lv2PresetNames, NamesWithQuotesBackslashesAndBreaksStayReadable)
         EXPECT_EQ (parsed.triples.trim().upToFirstOccurrenceOf ("\n", false, false),
                    parsed.triples.trim()) << c.name << ": one statement only";
         if (c.asTriple.isNotEmpty())
+        {
             EXPECT_TRUE (parsed.triples.contains ("<http://www.w3.org/2000/01/rdf-schema#label> " + c.asTriple + " ."))
                 << c.name << " was read as: " << parsed.triples;
+        }
     }
 }

@@ -6,11 +6,18 @@
 
 #include "TestHelpers.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace morkhaal::test
 {
+/** The largest jump a change may make beyond the signal's own, about -36 dB
+    of full scale. */
+constexpr float largestClickBeyond = 0.015f;
+
 struct ClickRun
 {
     static constexpr double rate = 48000.0;
@@ -26,7 +33,12 @@ struct ClickRun
     int oversampling = 0;
     float amplitude = 0.5f;
 
-    enum class When { never, between, fromStart };
+    // between: on the audio thread, between two blocks. concurrently: from
+    // this thread while another one runs the blocks at the pace of real
+    // time, as a host's audio thread runs while the editor or the host
+    // changes something, so the change may land anywhere in a block and
+    // take as many blocks as its writes take.
+    enum class When { never, between, fromStart, concurrently };
 
     std::vector<float> render (When when) const
     {
@@ -39,15 +51,43 @@ struct ClickRun
         p.prepareToPlay (rate, blockSize);
 
         std::vector<float> out;
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        for (int b = 0; b < changeBlock + blocksAfter; ++b)
+        std::atomic<bool> changeDue { false };
+        const auto runBlocks = [&]
         {
-            if (when == When::between && b == changeBlock)
-                change (p);
-            fillSine (buffer, amplitude, sineHz, rate, b * blockSize);
-            process (p, buffer);
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            const auto blockMs = 1000.0 * blockSize / rate;
+            auto next = juce::Time::getMillisecondCounterHiRes();
+            for (int b = 0; b < changeBlock + blocksAfter; ++b)
+            {
+                if (when == When::between && b == changeBlock)
+                    change (p);
+                if (when == When::concurrently && b == changeBlock)
+                    changeDue = true;
+                fillSine (buffer, amplitude, sineHz, rate, b * blockSize);
+                process (p, buffer);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+
+                if (when == When::concurrently)
+                {
+                    next += blockMs;
+                    const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+                    if (wait > 0.0)
+                        std::this_thread::sleep_for (std::chrono::microseconds ((long long) (1000.0 * wait)));
+                }
+            }
+        };
+
+        if (when != When::concurrently)
+        {
+            runBlocks();
+            return out;
         }
+
+        std::thread audio (runBlocks);
+        while (! changeDue)
+            std::this_thread::yield();
+        change (p);
+        audio.join();
         return out;
     }
 
@@ -66,10 +106,10 @@ struct ClickRun
         float excess() const noexcept { return juce::jmax (0.0f, jump - own); }
     };
 
-    Result measure() const
+    Result measure (When when = When::between) const
     {
         Result r;
-        r.jump = largestJump (render (When::between));
+        r.jump = largestJump (render (when));
         r.own = juce::jmax (largestJump (render (When::never)), largestJump (render (When::fromStart)));
         return r;
     }
