@@ -1,6 +1,7 @@
 #include "Engine/PluginProcessor.h"
 #include "Engine/StateKeys.h"
 
+#include "DSP/AntiAliasing.h"
 #include "DSP/Designs.h"
 #include "DSP/NonFinite.h"
 #include "Parameters/ParameterReader.h"
@@ -27,6 +28,20 @@ float peakLevel (const float* const* channels, int numChannels, int numSamples) 
 float toDb (float peak) noexcept
 {
     return peak > 0.0f ? juce::jmax (20.0f * std::log10 (peak), -100.0f) : -100.0f;
+}
+
+/** Whether the chain holds a stage whose curve the anti-aliasing delays.
+    Membership, not the stages' switches: a latency that moved with
+    automation of a switch would make the host re-align mid-song. */
+bool holdsCurveStage (const skarn::ChainOrder& chain) noexcept
+{
+    for (int i = 0; i < chain.count; ++i)
+    {
+        const auto kind = skarn::pid::kindOf (chain.stages[(size_t) i]);
+        if (kind == skarn::pid::Kind::distortion || kind == skarn::pid::Kind::shaper || kind == skarn::pid::Kind::clip)
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -184,7 +199,8 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
 
     int longestLatency = 0;
     for (int index = 1; index <= (int) oversamplers.size(); ++index)
-        longestLatency = juce::jmax (longestLatency, latencyOf (index));
+        for (const auto smoothCurves : { false, true })
+            longestLatency = juce::jmax (longestLatency, latencyOf (index, smoothCurves));
     dryDelay.prepare (numChannels, longestLatency);
     latencyPad.prepare (numChannels, longestLatency);
     latencyPad.setDelay (0);
@@ -292,6 +308,7 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
         // stage put into the chain later starts with current settings.
         stages->applySettings (autoGainEnabled);
     }
+    stages->setAntiAliasing (antiAliasing.load (std::memory_order_relaxed));
     updateRampTargets();
 
     // Input gain: one ramp value per sample index, shared by all channels.
@@ -369,13 +386,16 @@ void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
     const auto requested = juce::jlimit (0, 3, juce::roundToInt (juce::jlimit (-1.0f, 4.0f, readParameter (globals.oversample))));
     const auto permitted = permittedOversampling (currentSampleRate);
     const auto offlineOption = offlineQuality.load (std::memory_order_relaxed);
+    // The chain of the previous block: a change reaches the latency one block late.
+    const auto smoothCurves = antiAliasing.load (std::memory_order_relaxed) && holdsCurveStage (audioChain);
     const auto index = offlineOption && isNonRealtime() ? offlineOversampling (currentSampleRate)
                                                         : juce::jmin (requested, permitted);
 
     // With the offline option on, every mode reports the offline render's
     // latency: the realtime path is padded up to it.
-    const auto ownLatency = latencyOf (index);
-    const auto latency = offlineOption ? juce::jmax (ownLatency, latencyOf (offlineOversampling (currentSampleRate))) : ownLatency;
+    const auto ownLatency = latencyOf (index, smoothCurves);
+    const auto latency = offlineOption ? juce::jmax (ownLatency, latencyOf (offlineOversampling (currentSampleRate), smoothCurves))
+                                       : ownLatency;
 
     if (index == activeOversampling && latency == reportedLatency)
         return;
@@ -399,11 +419,18 @@ void MorkhaalAudioProcessor::applyOversamplingChoice() noexcept
     triggerAsyncUpdate();
 }
 
-int MorkhaalAudioProcessor::latencyOf (int oversamplingIndex) const noexcept
+int MorkhaalAudioProcessor::latencyOf (int oversamplingIndex, bool smoothCurves) const noexcept
 {
-    // The half-band filters' latency is fractional; the host takes whole samples.
+    // The half-band filters' latency is fractional; the host takes whole
+    // samples. Anti-aliased curves add half a sample at the processing rate,
+    // counted once before the rounding; each further curve stage in series
+    // and Hard Clip's second order add half a sample more each, left out
+    // (an eighth of a host sample at 4x). Without oversampling that half
+    // sample is left out rather than rounded up to a whole one.
     const auto* os = oversamplingIndex > 0 ? oversamplers[(size_t) oversamplingIndex - 1].get() : nullptr;
-    return os != nullptr ? juce::roundToInt (os->getLatencyInSamples()) : 0;
+    const auto filters = os != nullptr ? (double) os->getLatencyInSamples() : 0.0;
+    const auto curves = smoothCurves && os != nullptr ? skarn::dsp::adaa::firstOrderDelay / oversamplingFactor (oversamplingIndex) : 0.0;
+    return juce::roundToInt (filters + curves);
 }
 
 void MorkhaalAudioProcessor::updateRampTargets() noexcept

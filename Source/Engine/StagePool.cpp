@@ -77,6 +77,13 @@ void StagePool::applySettings (bool autoGain) noexcept
     for (size_t i = 0; i < filters.size(); ++i) filters[i].update (filterParameters[i].read());
 }
 
+void StagePool::setAntiAliasing (bool enabled) noexcept
+{
+    for (auto& s : distortions) s.setAntiAliasing (enabled);
+    for (auto& s : shapers) s.setAntiAliasing (enabled);
+    for (auto& s : clips) s.setAntiAliasing (enabled);
+}
+
 void StagePool::run (int stage, float* const* channels, int numChannels, int numSamples) noexcept
 {
     const auto index = (size_t) (pid::instanceOf (stage) - 1);
