@@ -29,9 +29,10 @@ inline double distortionIntegral (double x, double levels) noexcept
     }
     else if constexpr (Type == tube)
     {
-        // x + e^-x - 1 above zero, e^0.7x / 0.49 - x / 0.7 - 1 / 0.49 below;
-        // expm1 keeps the digits near zero.
-        return x >= 0.0 ? x + std::expm1 (-x) : std::expm1 (0.7 * x) / 0.49 - x / 0.7;
+        // x + e^-x above zero, e^0.7x / 0.49 - x / 0.7 below, each with the
+        // constant that makes the halves meet at 0 (1 and 1 / 0.49) dropped
+        // from both sides alike.
+        return x >= 0.0 ? x + std::exp (-x) - 1.0 : std::exp (0.7 * x) / 0.49 - x / 0.7 - 1.0 / 0.49;
     }
     else if constexpr (Type == diode)
     {
