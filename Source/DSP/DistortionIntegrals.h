@@ -9,10 +9,12 @@
 // tests; only differences of them are used, so constants are dropped.
 namespace skarn::dsp::shape
 {
-/** Hard Clip alone runs at second order: its corners fold back the most, and
-    first order leaves it short of what the setting promises at 2x and 4x. */
+/** Hard Clip and Rectify run at second order: their corners fold back the
+    most, and first order leaves Hard Clip short of what the setting promises
+    at 2x and 4x. Both are piecewise polynomials, so the second antiderivative
+    is as cheap as the first. */
 template <int Type>
-inline constexpr int antiAliasingOrder = Type == hardClip ? 2 : 1;
+inline constexpr int antiAliasingOrder = (Type == hardClip || Type == rectify) ? 2 : 1;
 
 namespace detail
 {
@@ -76,7 +78,10 @@ template <int Type>
 inline double distortionIntegral2 (double x) noexcept
 {
     static_assert (antiAliasingOrder<Type> == 2);
-    return adaa::hardClipIntegral2 (x);
+    if constexpr (Type == rectify)
+        return (0.7 / 3.0) * x * x * std::fabs (x) - 0.35 * x * x;
+    else
+        return adaa::hardClipIntegral2 (x);
 }
 
 /** distortionIntegral with the type chosen at run time (tests, measurements). */

@@ -77,7 +77,7 @@ public:
     /** Antiderivative anti-aliasing of the transfer function, off until
         switched on (the processor switches it every block). Delays the
         curve's output by half a sample at the processing rate (one sample
-        for Hard Clip). Audio thread. */
+        for Hard Clip and Rectify). Audio thread. */
     void setAntiAliasing (bool enabled) noexcept { antiAliasing = enabled; }
     bool getAntiAliasing() const noexcept { return antiAliasing; }
 

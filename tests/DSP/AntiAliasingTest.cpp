@@ -50,6 +50,9 @@ std::vector<CurveCase> curveCases()
 
     cases.push_back ({ "clip", [] (double x) { return (double) shape::clip ((float) x); }, shape::clipIntegral });
     cases.push_back ({ "hard clip, second antiderivative", adaa::hardClipIntegral, adaa::hardClipIntegral2 });
+    cases.push_back ({ "rectify, second antiderivative",
+                       [] (double x) { return shape::distortionIntegral<shape::rectify> (x, 1.0); },
+                       shape::distortionIntegral2<shape::rectify> });
     return cases;
 }
 
