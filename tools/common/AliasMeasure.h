@@ -139,21 +139,26 @@ inline double worstAliasDb (const Scenario& s, int oversamplingIndex, bool antiA
 }
 
 /** The harmonics of a 100 Hz sine below 10 kHz, in dB relative to the
-    fundamental, for comparing the setting off and on. */
+    strongest of them, for comparing the setting off and on. */
 inline std::vector<double> harmonicsDb (const Scenario& s, int oversamplingIndex, bool antiAliasing)
 {
     const int bin = binFor (100.0);
     const auto spectrum = render (s, oversamplingIndex, antiAliasing, bin);
 
+    // Relative to the strongest of them: the fundamental, but for Rectify.
+    double strongest = 0.0;
+    for (int k = bin; binFrequency (k) < 10000.0; k += bin)
+        strongest = std::max (strongest, (double) spectrum[(size_t) k]);
+
     std::vector<double> levels;
     for (int k = bin; binFrequency (k) < 10000.0; k += bin)
-        levels.push_back (toDb (spectrum[(size_t) k] / spectrum[(size_t) bin]));
+        levels.push_back (toDb (spectrum[(size_t) k] / strongest));
     return levels;
 }
 
 /** The largest change of a harmonic between two sets, among harmonics within
-    80 dB of the fundamental in the first (quieter ones are below hearing
-    next to it and their dB swing is all rounding). */
+    80 dB of the strongest in the first (quieter ones are below hearing next
+    to it and their dB swing is all rounding). */
 inline double largestHarmonicChangeDb (const std::vector<double>& off, const std::vector<double>& on)
 {
     double largest = 0.0;
