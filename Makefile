@@ -76,6 +76,7 @@ bench: build
 		xvfb-run -a -s "-screen 0 1600x1200x24" $(BUILD_DIR)/bin/morkhaal_startup_bench \
 		--benchmark_out=$(BUILD_DIR)/bench-startup.json --benchmark_out_format=json > $(BUILD_DIR)/bench-startup.txt
 	@$(BUILD_DIR)/bin/morkhaal-bench-report $(BUILD_DIR)/bench.json $(BUILD_DIR)/bench-editor.json $(BUILD_DIR)/bench-startup.json
+	@$(BUILD_DIR)/bin/morkhaal-alias-report
 	@$(MAKE) --no-print-directory page-bench editor-cpu
 
 # The display's drawing time per picture and the page's CPU share, in

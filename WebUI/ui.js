@@ -170,6 +170,7 @@ async function boot() {
         applyMode(settings.easyMode !== false, false);
         settingsUI.setUpdateCheck(settings.updateCheck !== false);
         settingsUI.setOfflineQuality(settings.offlineQuality === true);
+        settingsUI.setAntiAlias(settings.antiAlias !== false);
         settingsUI.setScale(Number.isInteger(settings.uiScale) ? settings.uiScale : 100);
         applyPresetInfo(settings.presets);
         writeVersion(`v${settings.version ?? ''}`);

@@ -31,6 +31,7 @@ struct StereoNoise
 
 void clipStage (benchmark::State& state)
 {
+    // state.range (0): the anti-aliased clipper on.
     // A driven pedal setting: +18 dB drive, some asymmetry, a darker clip
     // filter and a small presence lift, so the knee and every filter work.
     skarn::dsp::ClipSettings s;
@@ -42,6 +43,7 @@ void clipStage (benchmark::State& state)
 
     skarn::dsp::ClipStage stage;
     stage.prepare (48000.0, 2);
+    stage.setAntiAliasing (state.range (0) != 0);
     StereoNoise noise;
     std::vector<float> l (blockSize), r (blockSize);
     float* io[] = { l.data(), r.data() };
@@ -57,7 +59,7 @@ void clipStage (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
-BENCHMARK (clipStage);
+BENCHMARK (clipStage)->Arg (0)->Arg (1);
 
 void analyserFeed (benchmark::State& state)
 {

@@ -9,10 +9,11 @@
 
 namespace
 {
-void processBlock (benchmark::State& state, const char* chain, bool reverbsOn = false)
+void processBlock (benchmark::State& state, const char* chain, bool reverbsOn = false, bool antiAliasing = true)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     MorkhaalAudioProcessor p;
+    p.antiAliasing = antiAliasing;
     for (int r = 20; r <= 21 && reverbsOn; ++r)
         p.parameters.getParameter (skarn::pid::switchId (r))->setValueNotifyingHost (1.0f);
     const auto oversampling = (int) state.range (0);
@@ -41,6 +42,8 @@ void processBlock (benchmark::State& state, const char* chain, bool reverbsOn = 
 }
 
 void defaultChain (benchmark::State& state) { processBlock (state, "0,1,2,3,4,5,6,20"); }
+// The same with the anti-aliased curves off, as every session saved before them.
+void defaultChainPlainCurves (benchmark::State& state) { processBlock (state, "0,1,2,3,4,5,6,20", false, false); }
 void allStages (benchmark::State& state)
 {
     // The worst case: every stage of the pool in the chain and switched on.
@@ -49,4 +52,5 @@ void allStages (benchmark::State& state)
 } // namespace
 
 BENCHMARK (defaultChain)->ArgsProduct ({ { 0, 1, 2, 3 }, { 512 } })->ArgNames ({ "os", "block" });
+BENCHMARK (defaultChainPlainCurves)->ArgsProduct ({ { 2 }, { 512 } })->ArgNames ({ "os", "block" });
 BENCHMARK (allStages)->ArgsProduct ({ { 0, 3 }, { 512 } })->ArgNames ({ "os", "block" });

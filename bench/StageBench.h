@@ -74,12 +74,14 @@ struct MusicLikeBlock
     }
 };
 
-/** Runs the stage on a music-like block made with `seed`. */
-template <typename Stage, typename Settings>
-void runStageOnMusic (benchmark::State& state, const Settings& s, unsigned seed)
+/** Runs the stage on a music-like block made with `seed`; `prime` (if
+    given) sets the stage up further once prepared. */
+template <typename Stage, typename Settings, typename Prime = void (*) (Stage&)>
+void runStageOnMusic (benchmark::State& state, const Settings& s, unsigned seed, Prime prime = [] (Stage&) {})
 {
     Stage stage;
     stage.prepare (48000.0, 2);
+    prime (stage);
     MusicLikeBlock block (seed);
 
     for (auto _ : state)

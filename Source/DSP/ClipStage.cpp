@@ -40,6 +40,7 @@ struct Lane
     BiquadCoeffs shelf;
     double sTone, sClip, sLow, z1, z2;
     float dcX1, dcY1;
+    adaa::FirstOrderMemory curve;
 
     explicit Lane (const ClipStage::Channel& ch) noexcept
         : pTone (ch.tone.coeff), qTone (1.0 - ch.tone.coeff),
@@ -48,7 +49,8 @@ struct Lane
           shelf (ch.shelf),
           sTone (ch.tone.state), sClip (ch.clipFilter.state), sLow (ch.lowPass.state),
           z1 (ch.shelfState.s1), z2 (ch.shelfState.s2),
-          dcX1 (ch.dcX1), dcY1 (ch.dcY1)
+          dcX1 (ch.dcX1), dcY1 (ch.dcY1),
+          curve (ch.curve)
     {
     }
 
@@ -61,6 +63,7 @@ struct Lane
         ch.shelfState.s2 = z2;
         ch.dcX1 = dcX1;
         ch.dcY1 = dcY1;
+        ch.curve = curve;
     }
 
     // The sample path is split in three passes over a short chunk, with the
@@ -107,12 +110,23 @@ struct Lane
 
 constexpr int chunkSize = 256;
 
-inline void clipInPlace (float* v, int n) noexcept
+template <bool Smooth>
+inline void clipInPlace (float* v, int n, Lane& lane) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        v[i] = shape::clip (v[i]);
+    if constexpr (Smooth)
+    {
+        const auto curve = [] (double u) { return (double) shape::clip ((float) u); };
+        for (int i = 0; i < n; ++i)
+            v[i] = (float) adaa::firstOrderStep ((double) v[i], lane.curve, shape::clipIntegral, curve);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            v[i] = shape::clip (v[i]);
+    }
 }
 
+template <bool Smooth>
 void processPair (Lane& a, Lane& b, float* xa, float* xb, int numSamples, const BlockConstants& k) noexcept
 {
     float va[chunkSize], vb[chunkSize];
@@ -129,8 +143,8 @@ void processPair (Lane& a, Lane& b, float* xa, float* xb, int numSamples, const 
             vb[i] = b.clipperInput (ib[i], k);
         }
 
-        clipInPlace (va, n);
-        clipInPlace (vb, n);
+        clipInPlace<Smooth> (va, n, a);
+        clipInPlace<Smooth> (vb, n, b);
 
         for (int i = 0; i < n; ++i)
         {
@@ -142,6 +156,7 @@ void processPair (Lane& a, Lane& b, float* xa, float* xb, int numSamples, const 
     }
 }
 
+template <bool Smooth>
 void processSingle (Lane& a, float* x, int numSamples, const BlockConstants& k) noexcept
 {
     float v[chunkSize];
@@ -154,7 +169,7 @@ void processSingle (Lane& a, float* x, int numSamples, const BlockConstants& k) 
         for (int i = 0; i < n; ++i)
             v[i] = a.clipperInput (io[i], k);
 
-        clipInPlace (v, n);
+        clipInPlace<Smooth> (v, n, a);
 
         for (int i = 0; i < n; ++i)
             io[i] = a.afterClipper (v[i], io[i], k);
@@ -204,6 +219,7 @@ void ClipStage::clearStates() noexcept
         ch.tone.state = ch.clipFilter.state = ch.lowPass.state = 0.0;
         ch.shelfState.reset();
         ch.dcX1 = ch.dcY1 = 0.0f;
+        ch.curve = {};
     }
 }
 
@@ -328,7 +344,10 @@ void ClipStage::process (float* const* channelData, int numChannels, int numSamp
     {
         Lane a (channels[(size_t) c]);
         Lane b (channels[(size_t) c + 1]);
-        processPair (a, b, channelData[c], channelData[c + 1], numSamples, k);
+        if (antiAliasing)
+            processPair<true> (a, b, channelData[c], channelData[c + 1], numSamples, k);
+        else
+            processPair<false> (a, b, channelData[c], channelData[c + 1], numSamples, k);
         a.storeInto (channels[(size_t) c]);
         b.storeInto (channels[(size_t) c + 1]);
     }
@@ -336,7 +355,10 @@ void ClipStage::process (float* const* channelData, int numChannels, int numSamp
     for (; c < n; ++c)
     {
         Lane a (channels[(size_t) c]);
-        processSingle (a, channelData[c], numSamples, k);
+        if (antiAliasing)
+            processSingle<true> (a, channelData[c], numSamples, k);
+        else
+            processSingle<false> (a, channelData[c], numSamples, k);
         a.storeInto (channels[(size_t) c]);
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DSP/AntiAliasing.h"
 #include "DSP/Biquad.h"
+#include "DSP/CurveIntegralTable.h"
 #include "Parameters/ParameterReader.h"
 #include "DSP/SeqLockSnapshot.h"
 
@@ -22,6 +24,16 @@ inline float clip (float v) noexcept
         return v;
     const auto bent = 0.7f + 0.3f * tanhf ((a - 0.7f) / 0.3f);
     return v < 0.0f ? -bent : bent;
+}
+
+/** An antiderivative of clip: v^2/2 up to the knee, then the line's area
+    plus 0.09 ln cosh((|v| - 0.7) / 0.3) for the tanh's. */
+inline double clipIntegral (double v) noexcept
+{
+    const double a = std::fabs (v);
+    if (a <= 0.7)
+        return 0.5 * v * v;
+    return 0.245 + 0.7 * (a - 0.7) + 0.09 * logCoshTable() ((a - 0.7) / 0.3);
 }
 } // namespace shape
 
@@ -66,6 +78,7 @@ public:
         BiquadCoeffs shelf;    // pass-through until designed
         BiquadState shelfState;
         float dcX1 = 0.0f, dcY1 = 0.0f;
+        adaa::FirstOrderMemory curve;   // the anti-aliased clipper's memory
     };
 
     /** What the display needs, published by every update as one consistent record. */
@@ -91,6 +104,12 @@ public:
     void setProcessingRate (double rate) noexcept;
     void update (const ClipSettings& s) noexcept;
     void process (float* const* channelData, int numChannels, int numSamples) noexcept;
+
+    /** Antiderivative anti-aliasing of the clipper (first order), off until
+        switched on; the processor switches it every block. Delays the
+        clipper's output by half a sample at the processing rate. */
+    void setAntiAliasing (bool enabled) noexcept { antiAliasing = enabled; }
+    bool getAntiAliasing() const noexcept { return antiAliasing; }
 
     /** The latest published display record. Any thread. */
     DisplayState displayState() const noexcept { return display.read(); }
@@ -121,6 +140,7 @@ private:
     float dcCoeff = 0.0f;
     float filtersApplied[3] { -1.0f, -1.0f, -1.0f };
     float shelfApplied[2] { -1.0e9f, -1.0e9f };
+    bool antiAliasing = false;
 
     SeqLockSnapshot<DisplayState> display;
 

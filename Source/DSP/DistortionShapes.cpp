@@ -1,5 +1,6 @@
 #include "DSP/DistortionShapes.h"
 #include "DSP/Designs.h"
+#include "DSP/DistortionIntegrals.h"
 
 namespace skarn::dsp::shape
 {
@@ -32,5 +33,25 @@ float levelCompensation (int type, float driveGainValue, float bias, float drive
 {
     const auto swing = std::fabs (distort (type, 0.5f * driveGainValue + bias, drive) - distort (type, bias, drive));
     return swing > 0.0001f ? 0.5f / swing : 1.0f;
+}
+
+double distortionIntegral (int type, double x, float drive) noexcept
+{
+    const auto levels = (double) bitCrushLevels (drive);
+
+    switch (distortionTypeOrDefault (type))
+    {
+        case hardClip:  return distortionIntegral<hardClip> (x, levels);
+        case tube:      return distortionIntegral<tube> (x, levels);
+        case diode:     return distortionIntegral<diode> (x, levels);
+        case tanhCurve: return distortionIntegral<tanhCurve> (x, levels);
+        case fold:      return distortionIntegral<fold> (x, levels);
+        case sine:      return distortionIntegral<sine> (x, levels);
+        case rectify:   return distortionIntegral<rectify> (x, levels);
+        case tape:      return distortionIntegral<tape> (x, levels);
+        case bitCrush:  return distortionIntegral<bitCrush> (x, levels);
+        case softClip:
+        default:        return distortionIntegral<softClip> (x, levels);
+    }
 }
 } // namespace skarn::dsp::shape

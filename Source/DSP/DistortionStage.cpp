@@ -1,7 +1,7 @@
 #include "DSP/DistortionStage.h"
 #include "DSP/Designs.h"
 
-#include "DSP/DistortionShapes.h"
+#include "DSP/DistortionIntegrals.h"
 #include "DSP/NonFinite.h"
 #include "Parameters/Params.h"
 
@@ -122,6 +122,8 @@ void DistortionStage::clearStates() noexcept
         c.highShelfState.reset();
         c.dcX1 = 0.0f;
         c.dcY1 = 0.0f;
+        c.curve1 = {};
+        c.curve2 = {};
     }
 }
 
@@ -175,7 +177,7 @@ bool DistortionStage::canSkipShelves (float* const* channelData, int count, int 
     return true;
 }
 
-template <int Type, bool Ramp, bool Shelves, int N>
+template <int Type, bool Ramp, bool Smooth, bool Shelves, int N>
 void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept
 {
     constexpr auto n = (size_t) N;
@@ -193,6 +195,26 @@ void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const 
         h2[c] = ch[c].highShelfState.s2;
         x1[c] = ch[c].dcX1;
         y1[c] = ch[c].dcY1;
+    }
+
+    [[maybe_unused]] constexpr bool secondOrder = shape::antiAliasingOrder<Type> == 2;
+    [[maybe_unused]] adaa::FirstOrderMemory m1[n];
+    [[maybe_unused]] adaa::SecondOrderMemory m2[n];
+    if constexpr (Smooth)
+    {
+        // The curve may have changed since the last block (type, crush
+        // depth): the cached antiderivatives are taken again under this one.
+        const auto levels = (double) k.levels;
+        for (int c = 0; c < N; ++c)
+        {
+            m1[c] = ch[c].curve1;
+            m2[c] = ch[c].curve2;
+            if constexpr (secondOrder)
+                adaa::refresh (m2[c], [levels] (double v) { return shape::distortionIntegral<Type> (v, levels); },
+                               shape::distortionIntegral2<Type>);
+            else
+                m1[c].integral1 = shape::distortionIntegral<Type> (m1[c].x1, levels);
+        }
     }
 
     // Work in short chunks: first the shelves of every channel, then the
@@ -247,7 +269,30 @@ void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const 
                 const float v = Shelves ? shelved[c][i] : x;
 
                 const float s = v * driveGain + bias;
-                const float w = shape::distortAs<Type> (s, levels);
+                float w;
+                if constexpr (Smooth)
+                {
+                    const double crush = levels;
+                    const auto integral = [crush] (double u) { return shape::distortionIntegral<Type> (u, crush); };
+                    const auto curve = [levels] (double u) { return (double) shape::distortAs<Type> ((float) u, levels); };
+
+                    if constexpr (secondOrder)
+                    {
+                        w = (float) adaa::secondOrderStep ((double) s, m2[c], integral, shape::distortionIntegral2<Type>, curve);
+                    }
+                    else
+                    {
+                        // A gliding crush depth moves the staircase under the
+                        // previous input too.
+                        if constexpr (Ramp && Type == shape::bitCrush)
+                            m1[c].integral1 = integral (m1[c].x1);
+                        w = (float) adaa::firstOrderStep ((double) s, m1[c], integral, curve);
+                    }
+                }
+                else
+                {
+                    w = shape::distortAs<Type> (s, levels);
+                }
 
                 const float d = dcCoeff * y1[c] + (w - x1[c]);
                 x1[c] = w;
@@ -270,29 +315,34 @@ void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const 
         }
         ch[c].dcX1 = x1[c];
         ch[c].dcY1 = y1[c];
+        if constexpr (Smooth)
+        {
+            ch[c].curve1 = m1[c];
+            ch[c].curve2 = m2[c];
+        }
     }
 }
 
-template <bool Ramp, bool Shelves, int N>
+template <bool Ramp, bool Smooth, bool Shelves, int N>
 void DistortionStage::dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept
 {
     switch (shape::distortionTypeOrDefault (settings.type))
     {
-        case shape::hardClip:  run<shape::hardClip, Ramp, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::tube:      run<shape::tube, Ramp, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::diode:     run<shape::diode, Ramp, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::tanhCurve: run<shape::tanhCurve, Ramp, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::fold:      run<shape::fold, Ramp, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::sine:      run<shape::sine, Ramp, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::rectify:   run<shape::rectify, Ramp, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::tape:      run<shape::tape, Ramp, Shelves, N> (io, ch, numSamples, k); break;
-        case shape::bitCrush:  run<shape::bitCrush, Ramp, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::hardClip:  run<shape::hardClip, Ramp, Smooth, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::tube:      run<shape::tube, Ramp, Smooth, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::diode:     run<shape::diode, Ramp, Smooth, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::tanhCurve: run<shape::tanhCurve, Ramp, Smooth, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::fold:      run<shape::fold, Ramp, Smooth, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::sine:      run<shape::sine, Ramp, Smooth, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::rectify:   run<shape::rectify, Ramp, Smooth, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::tape:      run<shape::tape, Ramp, Smooth, Shelves, N> (io, ch, numSamples, k); break;
+        case shape::bitCrush:  run<shape::bitCrush, Ramp, Smooth, Shelves, N> (io, ch, numSamples, k); break;
         case shape::softClip:
-        default:               run<shape::softClip, Ramp, Shelves, N> (io, ch, numSamples, k); break;
+        default:               run<shape::softClip, Ramp, Smooth, Shelves, N> (io, ch, numSamples, k); break;
     }
 }
 
-template <bool Ramp>
+template <bool Ramp, bool Smooth>
 void DistortionStage::processAll (float* const* channelData, int count, int numSamples, bool shelves, const BlockConstants& k) noexcept
 {
     int c = 0;
@@ -300,18 +350,18 @@ void DistortionStage::processAll (float* const* channelData, int count, int numS
     {
         float* const pair[2] = { channelData[c], channelData[c + 1] };
         if (shelves)
-            dispatch<Ramp, true, 2> (pair, &channels[(size_t) c], numSamples, k);
+            dispatch<Ramp, Smooth, true, 2> (pair, &channels[(size_t) c], numSamples, k);
         else
-            dispatch<Ramp, false, 2> (pair, &channels[(size_t) c], numSamples, k);
+            dispatch<Ramp, Smooth, false, 2> (pair, &channels[(size_t) c], numSamples, k);
     }
 
     if (c < count)
     {
         float* const single[1] = { channelData[c] };
         if (shelves)
-            dispatch<Ramp, true, 1> (single, &channels[(size_t) c], numSamples, k);
+            dispatch<Ramp, Smooth, true, 1> (single, &channels[(size_t) c], numSamples, k);
         else
-            dispatch<Ramp, false, 1> (single, &channels[(size_t) c], numSamples, k);
+            dispatch<Ramp, Smooth, false, 1> (single, &channels[(size_t) c], numSamples, k);
     }
 }
 
@@ -337,12 +387,18 @@ void DistortionStage::process (float* const* channelData, int numChannels, int n
     // on the constants, sample for sample as it always has.
     if (ramps.isRamping())
     {
-        processAll<true> (channelData, count, numSamples, shelves, k);
+        if (antiAliasing)
+            processAll<true, true> (channelData, count, numSamples, shelves, k);
+        else
+            processAll<true, false> (channelData, count, numSamples, shelves, k);
         ramps.advance (numSamples);
     }
     else
     {
-        processAll<false> (channelData, count, numSamples, shelves, k);
+        if (antiAliasing)
+            processAll<false, true> (channelData, count, numSamples, shelves, k);
+        else
+            processAll<false, false> (channelData, count, numSamples, shelves, k);
     }
 }
 

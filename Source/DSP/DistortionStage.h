@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DSP/AntiAliasing.h"
 #include "DSP/Biquad.h"
 #include "DSP/LinearRamps.h"
 #include "Parameters/ParameterReader.h"
@@ -41,6 +42,8 @@ public:
         BiquadState highShelfState;
         float dcX1 = 0.0f;            // previous transfer-function output
         float dcY1 = 0.0f;            // previous DC-blocker output
+        adaa::FirstOrderMemory curve1;  // anti-aliased curves of first order
+        adaa::SecondOrderMemory curve2; // and of second order
     };
 
     /** What the transfer curve needs, published by every update as one record. */
@@ -70,6 +73,13 @@ public:
         Drive, bias, mix and output glide to their new values over a few
         milliseconds of processed audio instead of jumping. */
     void update (const DistortionSettings& s) noexcept;
+
+    /** Antiderivative anti-aliasing of the transfer function, off until
+        switched on (the processor switches it every block). Delays the
+        curve's output by half a sample at the processing rate (one sample
+        for Hard Clip and Rectify). Audio thread. */
+    void setAntiAliasing (bool enabled) noexcept { antiAliasing = enabled; }
+    bool getAntiAliasing() const noexcept { return antiAliasing; }
 
     /** In place, on the first min(numChannels, prepared channels) channels. */
     void process (float* const* channelData, int numChannels, int numSamples) noexcept;
@@ -105,6 +115,8 @@ private:
     // without altering a single output value.
     bool shelvesTransparent = true;
 
+    bool antiAliasing = false;
+
     SeqLockSnapshot<DisplayState> display;
 
     // The values the sample loop uses that follow the knobs, gliding.
@@ -119,13 +131,13 @@ private:
     void publishDisplay() noexcept;
     bool canSkipShelves (float* const* channelData, int count, int numSamples) const noexcept;
 
-    template <bool Ramp>
+    template <bool Ramp, bool Smooth>
     void processAll (float* const* channelData, int count, int numSamples, bool shelves, const BlockConstants& k) noexcept;
 
-    template <bool Ramp, bool Shelves, int N>
+    template <bool Ramp, bool Smooth, bool Shelves, int N>
     void dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;
 
-    template <int Type, bool Ramp, bool Shelves, int N>
+    template <int Type, bool Ramp, bool Smooth, bool Shelves, int N>
     static void run (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;
 };
 

@@ -1,5 +1,6 @@
 #include "DSP/WaveShaperStage.h"
 #include "DSP/Designs.h"
+#include "DSP/ShaperIntegrals.h"
 
 #include "Parameters/Params.h"
 
@@ -91,7 +92,7 @@ void WaveShaperStage::publishDisplay() noexcept
     display.write ({ type, amount, harmonics, symmetry, mix, dcOffset });
 }
 
-template <int Type, int N>
+template <int Type, bool Smooth, int N>
 void WaveShaperStage::run (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept
 {
     constexpr auto n = (size_t) N;
@@ -102,6 +103,22 @@ void WaveShaperStage::run (float* const* io, Channel* ch, int numSamples, const 
         y1[c] = ch[c].dcY1;
     }
 
+    [[maybe_unused]] adaa::FirstOrderMemory m[n];
+    [[maybe_unused]] shape::ReshapeIntegralCoeffs ik;
+    if constexpr (Smooth)
+    {
+        // The function may have changed since the last block: the previous
+        // input's antiderivative is taken again under this block's.
+        ik = shape::makeReshapeIntegralCoeffs (k.coeffs);
+        for (int c = 0; c < N; ++c)
+        {
+            m[c] = ch[c].curve;
+            m[c].integral1 = shape::reshapeIntegral<Type> (m[c].x1, ik);
+        }
+    }
+    const auto integral = [&ik] (double u) { return shape::reshapeIntegral<Type> (u, ik); };
+    const auto curve = [&k] (double u) { return (double) shape::reshapeAs<Type> ((float) u, k.coeffs); };
+
     // The channels are interleaved in one loop: their DC blockers are
     // independent recursions the CPU can overlap.
     for (int i = 0; i < numSamples; ++i)
@@ -109,7 +126,12 @@ void WaveShaperStage::run (float* const* io, Channel* ch, int numSamples, const 
         for (int c = 0; c < N; ++c)
         {
             const float x = io[c][i];
-            const float s = shape::reshapeAs<Type> (x + k.shift, k.coeffs) - k.dcOffset;
+            float shaped;
+            if constexpr (Smooth)
+                shaped = (float) adaa::firstOrderStep ((double) (x + k.shift), m[c], integral, curve);
+            else
+                shaped = shape::reshapeAs<Type> (x + k.shift, k.coeffs);
+            const float s = shaped - k.dcOffset;
 
             const float d = k.dcCoeff * y1[c] + (s - x1[c]);
             x1[c] = s;
@@ -124,22 +146,24 @@ void WaveShaperStage::run (float* const* io, Channel* ch, int numSamples, const 
     {
         ch[c].dcX1 = x1[c];
         ch[c].dcY1 = y1[c];
+        if constexpr (Smooth)
+            ch[c].curve = m[c];
     }
 }
 
-template <int N>
+template <bool Smooth, int N>
 void WaveShaperStage::dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept
 {
     switch (shape::shaperTypeOrDefault (type))
     {
-        case shape::chebyshevShape: run<shape::chebyshevShape, N> (io, ch, numSamples, k); break;
-        case shape::waveFold:       run<shape::waveFold, N> (io, ch, numSamples, k); break;
-        case shape::wrap:           run<shape::wrap, N> (io, ch, numSamples, k); break;
-        case shape::quantize:       run<shape::quantize, N> (io, ch, numSamples, k); break;
-        case shape::asymmetric:     run<shape::asymmetric, N> (io, ch, numSamples, k); break;
-        case shape::screech:        run<shape::screech, N> (io, ch, numSamples, k); break;
+        case shape::chebyshevShape: run<shape::chebyshevShape, Smooth, N> (io, ch, numSamples, k); break;
+        case shape::waveFold:       run<shape::waveFold, Smooth, N> (io, ch, numSamples, k); break;
+        case shape::wrap:           run<shape::wrap, Smooth, N> (io, ch, numSamples, k); break;
+        case shape::quantize:       run<shape::quantize, Smooth, N> (io, ch, numSamples, k); break;
+        case shape::asymmetric:     run<shape::asymmetric, Smooth, N> (io, ch, numSamples, k); break;
+        case shape::screech:        run<shape::screech, Smooth, N> (io, ch, numSamples, k); break;
         case shape::sineFold:
-        default:                    run<shape::sineFold, N> (io, ch, numSamples, k); break;
+        default:                    run<shape::sineFold, Smooth, N> (io, ch, numSamples, k); break;
     }
 }
 
@@ -155,13 +179,19 @@ void WaveShaperStage::process (float* const* channelData, int numChannels, int n
     for (; c + 1 < count; c += 2)
     {
         float* const pair[2] = { channelData[c], channelData[c + 1] };
-        dispatch<2> (pair, &channels[(size_t) c], numSamples, k);
+        if (antiAliasing)
+            dispatch<true, 2> (pair, &channels[(size_t) c], numSamples, k);
+        else
+            dispatch<false, 2> (pair, &channels[(size_t) c], numSamples, k);
     }
 
     if (c < count)
     {
         float* const single[1] = { channelData[c] };
-        dispatch<1> (single, &channels[(size_t) c], numSamples, k);
+        if (antiAliasing)
+            dispatch<true, 1> (single, &channels[(size_t) c], numSamples, k);
+        else
+            dispatch<false, 1> (single, &channels[(size_t) c], numSamples, k);
     }
 }
 

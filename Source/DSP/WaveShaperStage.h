@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DSP/AntiAliasing.h"
 #include "Parameters/ParameterReader.h"
 #include "DSP/SeqLockSnapshot.h"
 #include "DSP/WaveShapes.h"
@@ -35,6 +36,7 @@ public:
     {
         float dcX1 = 0.0f;   // previous offset-corrected function output
         float dcY1 = 0.0f;   // previous DC-blocker output
+        adaa::FirstOrderMemory curve;   // the anti-aliased function's memory
     };
 
     /** What the transfer curve needs, published by every update as one record. */
@@ -62,6 +64,13 @@ public:
 
     /** New settings; called once per block. Never clears the DC blockers. */
     void update (const WaveShaperSettings& s) noexcept;
+
+    /** Antiderivative anti-aliasing of the shaping function (first order),
+        off until switched on; the processor switches it every block. Delays
+        the function's output by half a sample at the processing rate.
+        Audio thread. */
+    void setAntiAliasing (bool enabled) noexcept { antiAliasing = enabled; }
+    bool getAntiAliasing() const noexcept { return antiAliasing; }
 
     /** In place, on the first min(numChannels, prepared channels) channels. */
     void process (float* const* channelData, int numChannels, int numSamples) noexcept;
@@ -95,6 +104,7 @@ private:
     float dcCoeff = 0.0f;
 
     shape::ReshapeCoeffs coeffs;
+    bool antiAliasing = false;
 
     SeqLockSnapshot<DisplayState> display;
 
@@ -104,10 +114,10 @@ private:
     void computeDerived() noexcept;
     void publishDisplay() noexcept;
 
-    template <int N>
+    template <bool Smooth, int N>
     void dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;
 
-    template <int Type, int N>
+    template <int Type, bool Smooth, int N>
     static void run (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;
 };
 

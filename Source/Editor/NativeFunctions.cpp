@@ -130,6 +130,7 @@ juce::var getSettings (MorkhaalAudioProcessor& p, const Args&)
         { "uiScale", p.uiScale.load() },
         { "updateCheck", p.updateCheck.load() },
         { "offlineQuality", p.offlineQuality.load() },
+        { "antiAlias", p.antiAliasing.load() },
         { "stage", p.selectedStage.load() },
         { "chain", p.getChainOrder() },
         { "sampleRate", p.getCurrentSampleRate() },
@@ -192,6 +193,13 @@ juce::var setOfflineQuality (MorkhaalAudioProcessor& p, const Args& args)
     if (! args.isEmpty())
         p.offlineQuality.store ((bool) args.getReference (0));
     return p.offlineQuality.load();
+}
+
+juce::var setAntiAlias (MorkhaalAudioProcessor& p, const Args& args)
+{
+    if (! args.isEmpty())
+        p.antiAliasing.store ((bool) args.getReference (0));
+    return p.antiAliasing.load();
 }
 
 juce::var openAccountPage (const Args&, const juce::String& website)
@@ -335,6 +343,7 @@ juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponen
 
     withFunction ("setUpdateCheck", setUpdateCheck);
     withFunction ("setOfflineQuality", setOfflineQuality);
+    withFunction ("setAntiAlias", setAntiAlias);
     withFunction ("loadPreset", loadPreset);
     withFunction ("savePreset", savePreset);
     withFunction ("deletePreset", deletePreset);

@@ -54,6 +54,9 @@ juce::var setUpdateCheck (MorkhaalAudioProcessor&, const Args&);
 /** Whether an offline render runs the chain at 8x; answers the setting. */
 juce::var setOfflineQuality (MorkhaalAudioProcessor&, const Args&);
 
+/** Whether the distortion, shaper and clip curves are anti-aliased; answers the setting. */
+juce::var setAntiAlias (MorkhaalAudioProcessor&, const Args&);
+
 /** Opens website + "/account.php" in the system's browser; nothing without
     a usable site address. Always answers true. */
 juce::var openAccountPage (const Args&, const juce::String& website);

@@ -1,6 +1,7 @@
 #include "Engine/PluginProcessor.h"
 #include "Engine/StateKeys.h"
 
+#include "DSP/AntiAliasing.h"
 #include "DSP/Designs.h"
 #include "DSP/NonFinite.h"
 #include "Parameters/ParameterReader.h"
@@ -28,6 +29,7 @@ float toDb (float peak) noexcept
 {
     return peak > 0.0f ? juce::jmax (20.0f * std::log10 (peak), -100.0f) : -100.0f;
 }
+
 } // namespace
 
 //==============================================================================
@@ -184,7 +186,8 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
 
     int longestLatency = 0;
     for (int index = 1; index <= (int) oversamplers.size(); ++index)
-        longestLatency = juce::jmax (longestLatency, latencyOf (index));
+        for (const auto smoothCurves : { false, true })
+            longestLatency = juce::jmax (longestLatency, latencyOf (index, smoothCurves));
     dryDelay.prepare (numChannels, longestLatency);
     dryDelay.setCrossfadeLength ((int) (skarn::ChainFade::fadeSeconds * sampleRate + 0.5));
     latencyPad.prepare (numChannels, longestLatency);
@@ -296,6 +299,7 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
     // a stage put into the chain later starts with current settings.
     if (! holdSettingsForSwap (n))
         applySettings();
+    stages->setAntiAliasing (antiAliasing.load (std::memory_order_relaxed));
     updateRampTargets();
 
     // Input gain: one ramp value per sample index, shared by all channels.
@@ -374,14 +378,18 @@ MorkhaalAudioProcessor::OversamplingChoice MorkhaalAudioProcessor::chooseOversam
     const auto permitted = permittedOversampling (currentSampleRate);
     const auto offlineOption = offlineQuality.load (std::memory_order_relaxed);
 
+    // The curves' half sample counts whenever the setting is on, whatever the
+    // chain holds: a chain edit must not change the latency the host knows.
+    const auto smoothCurves = antiAliasing.load (std::memory_order_relaxed);
+
     OversamplingChoice choice;
     choice.index = offlineOption && isNonRealtime() ? offlineOversampling (currentSampleRate)
                                                     : juce::jmin (requested, permitted);
 
     // With the offline option on, every mode reports the offline render's
     // latency: the realtime path is padded up to it.
-    choice.ownLatency = latencyOf (choice.index);
-    choice.latency = offlineOption ? juce::jmax (choice.ownLatency, latencyOf (offlineOversampling (currentSampleRate)))
+    choice.ownLatency = latencyOf (choice.index, smoothCurves);
+    choice.latency = offlineOption ? juce::jmax (choice.ownLatency, latencyOf (offlineOversampling (currentSampleRate), smoothCurves))
                                    : choice.ownLatency;
     return choice;
 }
@@ -436,11 +444,18 @@ void MorkhaalAudioProcessor::applyOversamplingChoice (const OversamplingChoice& 
     triggerAsyncUpdate();
 }
 
-int MorkhaalAudioProcessor::latencyOf (int oversamplingIndex) const noexcept
+int MorkhaalAudioProcessor::latencyOf (int oversamplingIndex, bool smoothCurves) const noexcept
 {
-    // The half-band filters' latency is fractional; the host takes whole samples.
+    // The half-band filters' latency is fractional; the host takes whole
+    // samples. Anti-aliased curves add half a sample at the processing rate,
+    // counted once before the rounding; each further curve stage in series
+    // and the second order of Hard Clip and Rectify add half a sample more
+    // each, left out (an eighth of a host sample at 4x). Without oversampling
+    // that half sample is left out rather than rounded up to a whole one.
     const auto* os = oversamplingIndex > 0 ? oversamplers[(size_t) oversamplingIndex - 1].get() : nullptr;
-    return os != nullptr ? juce::roundToInt (os->getLatencyInSamples()) : 0;
+    const auto filters = os != nullptr ? (double) os->getLatencyInSamples() : 0.0;
+    const auto curves = smoothCurves && os != nullptr ? skarn::dsp::adaa::firstOrderDelay / oversamplingFactor (oversamplingIndex) : 0.0;
+    return juce::roundToInt (filters + curves);
 }
 
 void MorkhaalAudioProcessor::updateRampTargets() noexcept

@@ -151,6 +151,12 @@ public:
         having to take a new latency in the middle of it. */
     std::atomic<bool> offlineQuality { false };
 
+    /** Antiderivative anti-aliasing of the distortion, shaper and clip
+        curves. On in a new instance; a session saved without it (every one
+        before it existed) restores it off, so it renders as it always did.
+        Presets leave it as it is: it is the instance's quality, not a sound. */
+    std::atomic<bool> antiAliasing { true };
+
     /** The oversampling index an offline render uses at this rate with the
         option on: 8x, or the most the 1 MHz limit allows. */
     static int offlineOversampling (double sampleRate) noexcept { return permittedOversampling (sampleRate); }
@@ -230,7 +236,7 @@ private:
     /** What the parameters, the rate and the offline option ask for now. */
     OversamplingChoice chooseOversampling() const noexcept;
     void applyOversamplingChoice (const OversamplingChoice& choice) noexcept;
-    int latencyOf (int oversamplingIndex) const noexcept;
+    int latencyOf (int oversamplingIndex, bool smoothCurves) const noexcept;
     void updateRampTargets() noexcept;
     void runChain (float* const* channels, int numChannels, int numSamples) noexcept;
     void recoverFromNonFiniteChain (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;

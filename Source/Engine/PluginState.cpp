@@ -16,6 +16,7 @@ const juce::Identifier& presetNameId = skarn::state::presetName;
 const juce::Identifier& stageId = skarn::state::stage;
 const juce::Identifier& chainId = skarn::state::chain;
 const juce::Identifier& offlineQualityId = skarn::state::offlineQuality;
+const juce::Identifier& antiAliasingId = skarn::state::antiAliasing;
 
 // Same layout as the framework's copyXmlToBinary; the reader below is written
 // out because the length field is unsigned and may overstate what follows.
@@ -52,6 +53,10 @@ void MorkhaalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         state.setProperty (offlineQualityId, true, nullptr);
     else
         state.removeProperty (offlineQualityId, nullptr);
+    if (antiAliasing.load())
+        state.setProperty (antiAliasingId, true, nullptr);
+    else
+        state.removeProperty (antiAliasingId, nullptr);
 
     destData.reset();
     if (state.isValid())
@@ -128,6 +133,8 @@ void MorkhaalAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     offlineQuality = restored.hasProperty (offlineQualityId)
                      && (bool) juce::var (restored[offlineQualityId].toString());
+    antiAliasing = restored.hasProperty (antiAliasingId)
+                   && (bool) juce::var (restored[antiAliasingId].toString());
 
     if (restored.hasProperty (chainId))
         setChainOrder (restored[chainId].toString());

@@ -153,6 +153,13 @@ void StagePool::commitSettings (std::uint32_t heard, bool atSilence) noexcept
     commitKind (filters, filterHandover, heard, atSilence);
 }
 
+void StagePool::setAntiAliasing (bool enabled) noexcept
+{
+    for (auto& s : distortions) s.setAntiAliasing (enabled);
+    for (auto& s : shapers) s.setAntiAliasing (enabled);
+    for (auto& s : clips) s.setAntiAliasing (enabled);
+}
+
 void StagePool::run (int stage, float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (! pid::inCatalogue (stage) || ! fades[(size_t) stage].isActive())

@@ -61,6 +61,10 @@ public:
         commitSettings (0, true);
     }
 
+    /** Antiderivative anti-aliasing of every distortion, shaper and clip
+        curve, on or off. Audio thread, before processing. */
+    void setAntiAliasing (bool enabled) noexcept;
+
     /** Processes one chain entry in place; nothing for a position outside
         the catalogue. */
     void run (int stage, float* const* channels, int numChannels, int numSamples) noexcept;

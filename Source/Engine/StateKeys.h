@@ -20,6 +20,9 @@ inline const juce::Identifier chain { "chain" };
 /** Written only while on, so a state with the option off is the same block
     as before the option existed, and an older build's state reads as off. */
 inline const juce::Identifier offlineQuality { "offlineQuality" };
+/** Anti-aliased curves. Written only while on, for the same reason: every
+    state saved before the setting existed reads as off and sounds as it did. */
+inline const juce::Identifier antiAliasing { "antiAlias" };
 
 // One parameter's record.
 inline const juce::Identifier param { "PARAM" };

@@ -58,6 +58,7 @@ function takeSettings(settings) {
     if (typeof settings.update === 'string') viewState.update = settings.update;
     dialogUI?.setUpdateCheck(settings.updateCheck !== false);
     dialogUI?.setOfflineQuality(settings.offlineQuality === true);
+    dialogUI?.setAntiAlias(settings.antiAlias !== false);
     return true;
 }
 
@@ -95,6 +96,15 @@ export function createSettingsUI() {
     const offlineRow = el('label', 'settings-row');
     offlineRow.append(offline, el('span', '', 'Render offline at 8x oversampling'));
 
+    const smooth = el('input');
+    smooth.type = 'checkbox';
+    smooth.checked = true;
+    smooth.addEventListener('change', () => {
+        if (bridge) bridge.setAntiAlias(smooth.checked).catch(() => {});
+    });
+    const smoothRow = el('label', 'settings-row');
+    smoothRow.append(smooth, el('span', '', 'Anti-aliased curves'));
+
     const notice = el('div', 'settings-update');
     const actions = el('div', 'dialog-actions');
 
@@ -105,6 +115,8 @@ export function createSettingsUI() {
         el('div', 'hint', 'Off means the plug-in never contacts the internet on its own.'),
         offlineRow,
         el('div', 'hint', 'Exports sound their best; playback gains a few samples of latency.'),
+        smoothRow,
+        el('div', 'hint', 'Hard distortion stays free of inharmonic whistles. Saved with the session.'),
         notice,
         actions
     );
@@ -149,6 +161,9 @@ export function createSettingsUI() {
         },
         setOfflineQuality(on) {
             offline.checked = on === true;
+        },
+        setAntiAlias(on) {
+            smooth.checked = on !== false;
         },
         setScale(percent) {
             selectSize(size, Number(percent));

@@ -170,11 +170,12 @@ TEST (NativeSettings, FreshInstanceAnswersInOrder)
     const auto settings = native::getSettings (p, {});
 
     EXPECT_EQ (propertyNames (settings),
-               juce::StringArray ({ "easyMode", "uiScale", "updateCheck", "offlineQuality", "stage", "chain", "sampleRate", "version", "update", "presets" }));
+               juce::StringArray ({ "easyMode", "uiScale", "updateCheck", "offlineQuality", "antiAlias", "stage", "chain", "sampleRate", "version", "update", "presets" }));
     EXPECT_EQ (settings["easyMode"], juce::var (true));
     EXPECT_EQ (settings["uiScale"], juce::var (100));
     EXPECT_EQ (settings["updateCheck"], juce::var (true));
     EXPECT_EQ (settings["offlineQuality"], juce::var (false));
+    EXPECT_EQ (settings["antiAlias"], juce::var (true));
     EXPECT_EQ (settings["stage"], juce::var (0));
     EXPECT_EQ (settings["chain"], juce::var ("0,1,2,3,4,5,6,20"));
     EXPECT_EQ ((double) settings["sampleRate"], 44100.0);
@@ -217,6 +218,9 @@ TEST (NativeSetters, ClampAndAnswerWithTheStateAfterTheCall)
         { "setOfflineQuality true", [&] (const Args& a) { return native::setOfflineQuality (p, a); }, { true }, true },
         { "setOfflineQuality none", [&] (const Args& a) { return native::setOfflineQuality (p, a); }, {}, true },
         { "setOfflineQuality 0", [&] (const Args& a) { return native::setOfflineQuality (p, a); }, { 0 }, false },
+        { "setAntiAlias false", [&] (const Args& a) { return native::setAntiAlias (p, a); }, { false }, false },
+        { "setAntiAlias none", [&] (const Args& a) { return native::setAntiAlias (p, a); }, {}, false },
+        { "setAntiAlias 1", [&] (const Args& a) { return native::setAntiAlias (p, a); }, { 1 }, true },
         { "openAccountPage", [&] (const Args& a) { return native::openAccountPage (a, {}); }, {}, true },
         { "openAccountPage plain http", [&] (const Args& a) { return native::openAccountPage (a, "http://site.invalid"); }, {}, true },
     };
@@ -272,7 +276,7 @@ TEST (NativeRegistration, EveryFunctionAnswersOnceBeforeReturning)
     const auto& functions = options.getNativeFunctions();
 
     const juce::StringArray names { "getFrame", "getSettings", "setChain", "setStage", "applyMacros", "setEasyMode",
-                                    "setUIScale", "setUpdateCheck", "setOfflineQuality", "loadPreset", "savePreset",
+                                    "setUIScale", "setUpdateCheck", "setOfflineQuality", "setAntiAlias", "loadPreset", "savePreset",
                                     "deletePreset", "openAccountPage", "getEdits", "beginEdit", "endEdit", "undo",
                                     "redo", "showSlot", "copySlot" };
     EXPECT_EQ (functions.size(), (size_t) names.size());

@@ -113,6 +113,8 @@ TEST (GoldenFiles, SessionBlockRestoresEveryValueTheChainAndTheEditorSettings)
     EXPECT_EQ (p.updateCheck.load(), golden::sessionSettings.updateCheck);
     EXPECT_EQ (p.getCurrentPresetName(), golden::sessionSettings.presetName);
     EXPECT_EQ (p.selectedStage.load(), golden::sessionSettings.stage);
+    // Saved before the anti-aliased curves existed: it plays as it was saved.
+    EXPECT_FALSE (p.antiAliasing.load());
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     ASSERT_NE (xml, nullptr);

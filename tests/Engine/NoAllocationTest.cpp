@@ -77,6 +77,10 @@ TEST (NoAllocation, ProcessingAllocatesNothingAcrossSettingsAndChains)
         [&] { p.setNonRealtime (true); },
         [&] { p.setNonRealtime (false); setParam (p, skarn::pid::oversample, 0.0f); },
         [&] { p.offlineQuality = false; },
+        // The anti-aliased curves off and on again (they start on), at 4x,
+        // where the latency they add changes the reported figure.
+        [&] { setParam (p, skarn::pid::oversample, 2.0f); p.antiAliasing = false; },
+        [&] { p.antiAliasing = true; },
     };
 
     for (size_t i = 0; i < changes.size(); ++i)

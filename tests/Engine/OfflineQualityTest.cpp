@@ -30,6 +30,9 @@ Render render (double sampleRate, int oversample, bool nonRealtime, bool offline
     skarn::PresetManager::loadPreset (p, "Hardcore");
     setParam (p, skarn::pid::oversample, (float) oversample);
     p.offlineQuality = offlineOption;
+    // Without the anti-aliased curves' half sample, 8x reports more latency
+    // than 4x, so the padding has something to show.
+    p.antiAliasing = false;
     p.setNonRealtime (nonRealtime);
     p.prepareToPlay (sampleRate, blockSize);
 

@@ -69,6 +69,9 @@ TEST (Oversampling, LatencyIsReportedForEachFactor)
     for (int index = 0; index <= 3; ++index)
     {
         MorkhaalAudioProcessor p;
+        // The oversamplers' own latency; the anti-aliased curves' share is
+        // checked against the audio in AntiAliasingSettingTest.
+        p.antiAliasing = false;
         setParam (p, skarn::pid::oversample, (float) index);
         p.prepareToPlay (48000.0, 256);
         runOneBlock (p);
@@ -85,6 +88,7 @@ TEST (Oversampling, LatencyIsReportedForEachFactor)
 TEST (Oversampling, EveryPreparationAndChangeQueuesAReport)
 {
     MorkhaalAudioProcessor p;
+    p.antiAliasing = false;   // the oversamplers' latency alone, as above
     p.prepareToPlay (44100.0, 256);
     runOneBlock (p);
     p.handleAsyncUpdate();

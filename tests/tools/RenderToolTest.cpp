@@ -381,8 +381,10 @@ TEST_F (RenderTool, CompensatedLatencyLinesTheOutputUpWithTheInput)
     const auto input = dir.getChildFile ("music.wav");
     writeAudio (input, Container::wav, 32, signal);
 
+    // With every curve switched off, the anti-aliased curves' half sample
+    // would be counted in the latency but be in none of the audio.
     auto settings = allStagesOff();
-    settings.addArray ({ "--set", "dryWet=100", "--oversampling", "4x" });
+    settings.addArray ({ "--set", "dryWet=100", "--oversampling", "4x", "--anti-alias", "off" });
 
     auto infoArgs = settings;
     infoArgs.add ("--info");
@@ -534,6 +536,50 @@ TEST_F (RenderTool, OfflineQualityRendersAtEightTimesWhateverTheOversamplingSays
     EXPECT_EQ (latencies[3], latencies[2]) << cases[3].name;
 }
 
+TEST_F (RenderTool, AntiAliasFollowsTheOptionElseTheStateElseANewInstance)
+{
+    const auto input = dir.getChildFile ("kick.wav");
+    writeAudio (input, Container::wav, 32, makeSignal (2, 48000.0, 4800, 32));
+
+    // A state saved with the setting off, as every session before it was.
+    auto r = run ({ "--anti-alias", "off", "--save-state", path ("off.state") });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_EQ (rootAttribute (dir.getChildFile ("off.state"), "antiAlias"), "<none>");
+    r = run ({ "--save-state", path ("fresh.state") });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_EQ (rootAttribute (dir.getChildFile ("fresh.state"), "antiAlias"), "1");
+
+    const auto render = [&] (juce::StringArray options)
+    {
+        options.addArray ({ "--preset", "Hardcore", input.getFullPathName(), "-o", path ("out.wav"), "--bits", "32f" });
+        const auto result = run (options);
+        EXPECT_EQ (result.exitCode, 0) << options.joinIntoString (" ") << ": " << result.err;
+        return readAudio (dir.getChildFile ("out.wav")).samples;
+    };
+
+    const auto fresh = render ({});
+    const auto on = render ({ "--anti-alias", "on" });
+    const auto off = render ({ "--anti-alias", "off" });
+    const auto fromOldState = render ({ "--state", path ("off.state") });
+    const auto fromOldStateOn = render ({ "--state", path ("off.state"), "--anti-alias", "on" });
+
+    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                if (! juce::exactlyEqual (a.getSample (ch, i), b.getSample (ch, i)))
+                    return false;
+        return true;
+    };
+
+    EXPECT_TRUE (same (fresh, on));
+    EXPECT_FALSE (same (on, off));
+    EXPECT_TRUE (same (fromOldState, off));
+    EXPECT_TRUE (same (fromOldStateOn, on));
+}
+
 TEST_F (RenderTool, AMacroMovesItsStagesAndALaterSetWins)
 {
     // Crunch at 100 % drives distortion 1 to 90 % and distortion 2 to 64 %,
@@ -637,6 +683,7 @@ TEST_F (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
         { "not a pair", { "@in.wav", "-o", "@out.wav", "--set", "dryWet" }, "ID=VALUE" },
         { "oversampling", { "@in.wav", "-o", "@out.wav", "--oversampling", "3x" }, "off, 2x, 4x or 8x" },
         { "offline quality", { "@in.wav", "-o", "@out.wav", "--offline-quality", "yes" }, "on or off" },
+        { "anti-alias", { "@in.wav", "-o", "@out.wav", "--anti-alias", "2x" }, "on or off" },
         { "bits", { "@in.wav", "-o", "@out.wav", "--bits", "8" }, "16, 24 or 32f" },
         { "block", { "@in.wav", "-o", "@out.wav", "--block", "0" }, "1 to 65536" },
         { "twice", { "@in.wav", "-o", "@out.wav", "--bits", "16", "--bits", "24" }, "more than once" },

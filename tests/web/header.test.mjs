@@ -508,6 +508,7 @@ describe('settings dialog', () => {
         assert.deepEqual(await page.locator('.dialog .hint').allTextContents(), [
             'Off means the plug-in never contacts the internet on its own.',
             'Exports sound their best; playback gains a few samples of latency.',
+            'Hard distortion stays free of inharmonic whistles. Saved with the session.',
         ]);
         assert.ok(!(await page.locator('.settings-update').isVisible()), 'no notice without a newer version');
         const width = await page.locator('.dialog').evaluate((el) => el.getBoundingClientRect().width);
@@ -516,9 +517,11 @@ describe('settings dialog', () => {
         await page.locator('.dialog select').selectOption('120');
         await page.locator('.settings-row', { hasText: 'Tell me when' }).click();
         await page.locator('.settings-row', { hasText: 'Render offline' }).click();
+        await page.locator('.settings-row', { hasText: 'Anti-aliased curves' }).click();
         assert.deepEqual(await callsTo(page, 'setUIScale'), [[120]]);
         assert.deepEqual(await callsTo(page, 'setUpdateCheck'), [[false]]);
         assert.deepEqual(await callsTo(page, 'setOfflineQuality'), [[true]]);
+        assert.deepEqual(await callsTo(page, 'setAntiAlias'), [[false]]);
 
         // a press inside the dialog keeps it; one on the backdrop closes it
         await page.locator('.dialog-title').click();
@@ -535,22 +538,24 @@ describe('settings dialog', () => {
     });
 
     test('the check boxes follow the settings answer, and a size the list does not offer is shown as it is', async (t) => {
-        const { page } = await open(t, { ...settingsWith({ uiScale: 75 }), updateCheck: false, offlineQuality: true });
+        const { page } = await open(t, { ...settingsWith({ uiScale: 75 }), updateCheck: false, offlineQuality: true, antiAlias: false });
         const box = (text) => page.locator('.settings-row', { hasText: text }).locator('input[type=checkbox]');
         await page.locator('.gear').click();
         assert.equal(await page.locator('.dialog select').inputValue(), '75');
         await page.waitForFunction(() => window.__fake.calls.filter((c) => c.name === 'getSettings').length >= 2);
         assert.equal(await box('Tell me when').isChecked(), false);
         assert.equal(await box('Render offline').isChecked(), true);
+        assert.equal(await box('Anti-aliased curves').isChecked(), false);
         await page.evaluate(() => {
             window.__fake.settings.updateCheck = true;
             window.__fake.settings.offlineQuality = false;
+            window.__fake.settings.antiAlias = true;
         });
         await page.keyboard.press('Escape');
         await page.locator('.gear').click();
         await page.waitForFunction(() => {
-            const [update, offline] = document.querySelectorAll('.settings-row input[type=checkbox]');
-            return update.checked && !offline.checked;
+            const [update, offline, smooth] = document.querySelectorAll('.settings-row input[type=checkbox]');
+            return update.checked && !offline.checked && smooth.checked;
         });
     });
 });

@@ -177,6 +177,18 @@ juce::Result parseArguments (const juce::StringArray& args, Options& options)
                     return fail ("--offline-quality must be on or off, got \"" + value + "\"");
             }
         }
+        else if (option == "--anti-alias")
+        {
+            if ((result = once (option)).wasOk() && (result = reader.takeValue (option, inlineValue, value)).wasOk())
+            {
+                if (value.equalsIgnoreCase ("on"))
+                    options.antiAliasing = true;
+                else if (value.equalsIgnoreCase ("off"))
+                    options.antiAliasing = false;
+                else
+                    return fail ("--anti-alias must be on or off, got \"" + value + "\"");
+            }
+        }
         else if (option == "--bits")
         {
             if ((result = once (option)).wasOk() && (result = reader.takeValue (option, inlineValue, value)).wasOk())
@@ -250,6 +262,10 @@ Sound:
                           says, as in a host's offline render with the
                           plug-in's offline option set (default: as the state
                           or a fresh instance has it, off)
+  --anti-alias on|off     antiderivative anti-aliasing of the distortion,
+                          shaper and clip curves (default: as the state has
+                          it; a fresh instance has it on, a state saved
+                          without the setting off)
 
 Rendering:
   -o, --output PATH       output file, or folder for several inputs

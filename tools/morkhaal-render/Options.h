@@ -36,6 +36,7 @@ struct Options
     std::optional<juce::String> chain;
     std::optional<int> oversampling;  // parameter index: 0 off, 1 2x, 2 4x, 3 8x
     std::optional<bool> offlineQuality;   // the offline option; unset keeps the state's
+    std::optional<bool> antiAliasing;     // anti-aliased curves; unset keeps the state's
 
     OutputBits bits = OutputBits::asInput;
     int blockSize = 512;

@@ -215,6 +215,9 @@ juce::Result applySettings (MorkhaalAudioProcessor& p, const Options& options, c
     if (options.offlineQuality.has_value())
         p.offlineQuality = *options.offlineQuality;
 
+    if (options.antiAliasing.has_value())
+        p.antiAliasing = *options.antiAliasing;
+
     if (options.oversampling.has_value())
         return applyAssignment (p, { skarn::pid::oversample, juce::String (*options.oversampling) });
 

@@ -126,6 +126,7 @@ function installFakeBackend({ lists, settings, presetChains, frames }) {
         setUIScale: ([percent]) => percent,
         setUpdateCheck: ([on]) => Boolean(on),
         setOfflineQuality: ([on]) => Boolean(on),
+        setAntiAlias: ([on]) => Boolean(on),
         applyMacros: () => true,
         openAccountPage: () => true,
         ...(store ? presetAnswers : {}),

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cmath>
+
+// Antiderivative anti-aliasing of a memoryless curve f. Instead of f at each
+// sample, the stage outputs the mean of f over the straight line from the
+// previous input to this one: (F(x[n]) - F(x[n-1])) / (x[n] - x[n-1]) with F
+// an antiderivative of f (first order), or the same idea once more with the
+// second antiderivative over the last three inputs (second order). A hard
+// corner's harmonics above the processing rate's Nyquist then fold back far
+// weaker, at the cost of a delay of half a sample (first order) or one
+// sample (second order) at the processing rate and a gentle droop towards
+// that Nyquist. All in double: the differences of F cancel most of its digits.
+namespace skarn::dsp::adaa
+{
+/** The delay a first-order curve adds, in samples at the processing rate. */
+inline constexpr double firstOrderDelay = 0.5;
+
+/** Below this input step a difference quotient would be mostly rounding;
+    the curve at the midpoint is then the mean to within f'' step^2 / 24. */
+inline constexpr double firstOrderTolerance = 1.0e-3;
+
+/** Second order divides twice, so it needs a larger step still. */
+inline constexpr double secondOrderTolerance = 1.0e-3;
+
+/** What a first-order curve keeps per channel between samples and blocks. */
+struct FirstOrderMemory
+{
+    double x1 = 0.0;        // previous curve input
+    double integral1 = 0.0; // F at x1 under the block's curve
+};
+
+/** One first-order step. `integral` is F, `curve` f (both of a double). */
+template <typename Integral, typename Curve>
+inline double firstOrderStep (double x, FirstOrderMemory& m, const Integral& integral, const Curve& curve) noexcept
+{
+    const double fx = integral (x);
+    const double step = x - m.x1;
+    const double y = std::fabs (step) > firstOrderTolerance ? (fx - m.integral1) / step
+                                                            : curve (0.5 * (x + m.x1));
+    m.x1 = x;
+    m.integral1 = fx;
+    return y;
+}
+
+/** What a second-order curve keeps per channel. */
+struct SecondOrderMemory
+{
+    double x1 = 0.0, x2 = 0.0;   // the two previous curve inputs
+    double integral2 = 0.0;      // F2 at x1
+    double slope = 0.0;          // (F2(x1) - F2(x2)) / (x1 - x2), or its limit
+};
+
+template <typename Integral1, typename Integral2>
+inline double secondDifference (double a, double b, double f2a, double f2b,
+                                const Integral1& integral1, const Integral2&) noexcept
+{
+    const double step = a - b;
+    return std::fabs (step) > secondOrderTolerance ? (f2a - f2b) / step : integral1 (0.5 * (a + b));
+}
+
+/** Recomputes the cached values from x1 and x2, for a curve that may have
+    changed since the last block. */
+template <typename Integral1, typename Integral2>
+inline void refresh (SecondOrderMemory& m, const Integral1& integral1, const Integral2& integral2) noexcept
+{
+    m.integral2 = integral2 (m.x1);
+    m.slope = secondDifference (m.x1, m.x2, m.integral2, integral2 (m.x2), integral1, integral2);
+}
+
+/** One second-order step; f, F1 and F2 of a double. */
+template <typename Integral1, typename Integral2, typename Curve>
+inline double secondOrderStep (double x, SecondOrderMemory& m, const Integral1& integral1,
+                               const Integral2& integral2, const Curve& curve) noexcept
+{
+    const double f2x = integral2 (x);
+    const double slope = secondDifference (x, m.x1, f2x, m.integral2, integral1, integral2);
+    const double span = x - m.x2;
+
+    double y;
+    if (std::fabs (span) > secondOrderTolerance)
+    {
+        y = 2.0 * (slope - m.slope) / span;
+    }
+    else
+    {
+        // x[n] and x[n-2] nearly meet: the same kernel taken around their
+        // midpoint, or the curve itself when all three inputs nearly meet.
+        const double mid = 0.5 * (x + m.x2);
+        const double delta = mid - m.x1;
+        y = std::fabs (delta) > secondOrderTolerance
+              ? 2.0 / delta * (integral1 (mid) + (m.integral2 - integral2 (mid)) / delta)
+              : curve (0.5 * (mid + m.x1));
+    }
+
+    m.x2 = m.x1;
+    m.x1 = x;
+    m.integral2 = f2x;
+    m.slope = slope;
+    return y;
+}
+
+//==============================================================================
+// Antiderivatives shared by several curves. Each is one antiderivative; the
+// constant is whatever is convenient, as only differences are ever taken.
+
+/** Of clamp(x, -1, 1). */
+inline double hardClipIntegral (double x) noexcept
+{
+    const double a = std::fabs (x);
+    return a <= 1.0 ? 0.5 * x * x : a - 0.5;
+}
+
+/** Of hardClipIntegral: x^3/6 inside, continuing with matching slopes outside. */
+inline double hardClipIntegral2 (double x) noexcept
+{
+    const double a = std::fabs (x);
+    if (a <= 1.0)
+        return x * x * x / 6.0;
+    return std::copysign (0.5 * x * x + 1.0 / 6.0, x) - 0.5 * x;
+}
+
+/** Of the triangle of period 4 that equals x on -1..1. The triangle has no
+    mean, so this is periodic too: one period's quadratic pieces suffice. */
+inline double triangleFoldIntegral (double v) noexcept
+{
+    const double m = v + 1.0;
+    const double r = m - 4.0 * std::floor (m * 0.25) - 1.0;   // -1 <= r < 3
+    return r <= 1.0 ? 0.5 * r * r : 2.0 * r - 0.5 * r * r - 1.0;
+}
+
+/** Of the staircase round(clamp(x, -1, 1) L) / L (halves away from zero):
+    with k the step x is on, k x / L - k^2 / 2L^2, which meets itself at
+    every step edge; flat steps beyond +-1 continue linearly. */
+inline double staircaseIntegral (double x, double levels) noexcept
+{
+    const double a = std::fabs (x);
+    const double c = a < 1.0 ? a : 1.0;
+    const double k = std::round (c * levels);
+    const double inside = k * c / levels - 0.5 * k * k / (levels * levels);
+    return inside + (a - c) * k / levels;
+}
+
+/** Of the Chebyshev polynomial T_k (k >= 2): T_(k+1) / 2(k+1) - T_(k-1) / 2(k-1). */
+inline double chebyshevIntegral (int k, double c) noexcept
+{
+    const double twoC = 2.0 * c;
+    double previous = 1.0, current = c;   // T_0, T_1
+    double below = 1.0;
+    for (int j = 1; j <= k; ++j)
+    {
+        const double next = twoC * current - previous;
+        previous = current;
+        current = next;
+        if (j == k - 2)
+            below = current;   // T_(k-1)
+    }
+    if (k == 2)
+        below = c;
+    // current is T_(k+1)
+    return current / (2.0 * (k + 1)) - below / (2.0 * (k - 1));
+}
+} // namespace skarn::dsp::adaa
