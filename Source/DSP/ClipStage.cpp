@@ -186,6 +186,7 @@ void ClipStage::prepare (double newSampleRate, int numChannels)
 {
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     channels.assign ((size_t) std::max (0, numChannels), Channel {});
+    unsettled = true;
     markDesignsStale();
     update (settings);
 }
@@ -220,6 +221,32 @@ void ClipStage::clearStates() noexcept
         ch.shelfState.reset();
         ch.dcX1 = ch.dcY1 = 0.0f;
         ch.curve = {};
+    }
+    unsettled = true;
+}
+
+void ClipStage::settleOnSilence() noexcept
+{
+    // The bias puts a constant through the clipper on silence. A DC blocker
+    // started from nothing would let it through as a step, which the filters
+    // and the stages behind turn into a thump at every start. The clipper's
+    // memory and the blocker start where silence leaves them instead; the
+    // filters after the blocker keep their silent state.
+    constexpr int settleSamples = 4;
+    const BlockConstants k { inGain, driveGain, bias, compensation, dcCoeff,
+                             settings.mix, 1.0f - settings.mix, outGain };
+    for (auto& ch : channels)
+    {
+        float silence[settleSamples] {};
+        Lane lane (ch);
+        if (antiAliasing)
+            processSingle<true> (lane, silence, settleSamples, k);
+        else
+            processSingle<false> (lane, silence, settleSamples, k);
+        ch.curve = lane.curve;
+        ch.dcX1 = lane.dcX1;
+        ch.dcY1 = 0.0f;
+        ch.tone.state = lane.sTone;
     }
 }
 
@@ -331,6 +358,12 @@ void ClipStage::process (float* const* channelData, int numChannels, int numSamp
     const auto n = std::min (numChannels, (int) channels.size());
     if (n < 1)
         return;
+
+    if (unsettled)
+    {
+        unsettled = false;
+        settleOnSilence();
+    }
 
     const BlockConstants k { inGain, driveGain, bias, compensation, dcCoeff,
                              settings.mix, 1.0f - settings.mix, outGain };

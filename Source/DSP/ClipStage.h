@@ -142,10 +142,15 @@ private:
     float shelfApplied[2] { -1.0e9f, -1.0e9f };
     bool antiAliasing = false;
 
+    // Set whenever the states are cleared: the next block first settles them
+    // on silence (see settleOnSilence).
+    bool unsettled = true;
+
     SeqLockSnapshot<DisplayState> display;
 
     void markDesignsStale() noexcept;
     void clearStates() noexcept;
+    void settleOnSilence() noexcept;
     void publishDisplay() noexcept;
     double guardedFrequency (float hz) const noexcept;
     double onePoleCoeff (float hz) const noexcept;

@@ -72,6 +72,7 @@ void DistortionStage::prepare (double newSampleRate, int numChannels)
 {
     sampleRate = newSampleRate;
     channels.assign ((size_t) std::max (0, numChannels), Channel {});
+    unsettled = true;
     toneApplied = staleTone;
     shelvesTransparent = true;
     ramps.setLength (rampLengthAt (sampleRate));
@@ -125,6 +126,30 @@ void DistortionStage::clearStates() noexcept
         c.curve1 = {};
         c.curve2 = {};
     }
+    unsettled = true;
+}
+
+void DistortionStage::settleOnSilence (const BlockConstants& k) noexcept
+{
+    // With the bias, silence comes out of the curve as a constant. A DC
+    // blocker started from nothing lets that constant through as a step,
+    // which the stages behind turn into a thump at every start. Instead the
+    // curve's memory and the blocker start where silence leaves them: a few
+    // silent samples through the curve, then the blocker's output at rest.
+    constexpr int settleSamples = 4;
+    const auto count = std::min ((int) channels.size(), 8);
+    float silence[8][settleSamples] {};
+    float* io[8] {};
+    for (int c = 0; c < count; ++c)
+        io[c] = silence[c];
+
+    if (antiAliasing)
+        processAll<false, true> (io, count, settleSamples, false, k);
+    else
+        processAll<false, false> (io, count, settleSamples, false, k);
+
+    for (auto& c : channels)
+        c.dcY1 = 0.0f;
 }
 
 void DistortionStage::computeDerived() noexcept
@@ -380,6 +405,12 @@ void DistortionStage::process (float* const* channelData, int numChannels, int n
                              1.0f - settings.mix,
                              outGain,
                              &ramps };
+
+    if (unsettled)
+    {
+        unsettled = false;
+        settleOnSilence (k);
+    }
 
     const auto shelves = ! canSkipShelves (channelData, count, numSamples);
 

@@ -117,6 +117,10 @@ private:
 
     bool antiAliasing = false;
 
+    // Set whenever the states are cleared: the next block first settles them
+    // on silence (see settleOnSilence).
+    bool unsettled = true;
+
     SeqLockSnapshot<DisplayState> display;
 
     // The values the sample loop uses that follow the knobs, gliding.
@@ -126,6 +130,7 @@ private:
     struct BlockConstants;
 
     void clearStates() noexcept;
+    void settleOnSilence (const BlockConstants& k) noexcept;
     void computeDerived() noexcept;
     void designShelves() noexcept;
     void publishDisplay() noexcept;

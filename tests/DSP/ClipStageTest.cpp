@@ -275,9 +275,10 @@ TEST (ClipStageTest, SymmetryOffsetIsBlockedFromTheOutput)
     float* p = silence.data();
     stage.process (&p, 1, (int) silence.size());
 
-    // clip(0.4) = 0.4 appears as a step, then decays with the 8 Hz blocker.
-    EXPECT_GT (std::fabs (silence[10]), 0.05f);
-    EXPECT_LT (std::fabs (silence.back()), 1.0e-3f);
+    // clip(0.4) = 0.4 on silence: the blocker starts where that leaves it,
+    // so nothing of it comes out, not even a step at the start.
+    for (size_t i = 0; i < silence.size(); ++i)
+        ASSERT_EQ (silence[i], 0.0f) << i;
 }
 
 TEST (ClipStageTest, RateChangeClearsStateAndRedesigns)

@@ -98,12 +98,20 @@ struct ReferenceDistortion
     };
 
     std::vector<Ch> chans;
+    bool atRest = false;
 
     explicit ReferenceDistortion (int n) : chans ((size_t) n) {}
 
     void process (const DistortionStage& stage, float* const* io, int numChannels, int numSamples)
     {
         const auto& s = stage.getSettings();
+
+        // The blocker starts where silence leaves it: its input is what the
+        // curve makes of silence, its output nothing.
+        if (! std::exchange (atRest, true))
+            for (auto& r : chans)
+                r.dcX1 = shape::distort (s.type, s.bias, s.drive);
+
         for (int c = 0; c < numChannels; ++c)
         {
             auto& r = chans[(size_t) c];
@@ -222,22 +230,36 @@ TEST (DistortionStage, ToneShelvesTiltByNineDecibels)
     }
 }
 
-TEST (DistortionStage, DcBlockerSettlesWithEightHertzTimeConstant)
+TEST (DistortionStage, DcBlockerStartsAtRestAndDrainsAStepAtEightHertz)
 {
-    // Rectify turns silence into -0.7; the blocker drains it at 8 Hz.
+    // Rectify turns silence into -0.7. The blocker starts where silence
+    // leaves it, so silence gives silence from the first sample, at a start
+    // and after every reset.
     DistortionStage stage;
     stage.prepare (48000.0, 1);
     auto s = linearSettings();
     s.type = shape::rectify;
     stage.update (s);
 
-    std::vector<float> buf (48000, 0.0f);
+    for (int start = 0; start < 2; ++start)
+    {
+        std::vector<float> silence (4800, 0.0f);
+        float* ch[] = { silence.data() };
+        stage.process (ch, 1, (int) silence.size());
+        for (const auto v : silence)
+            ASSERT_EQ (v, 0.0f) << (start == 0 ? "prepared" : "reset");
+        stage.reset();
+    }
+
+    // A step of the input still passes and drains with the 8 Hz constant.
+    stage.update (linearSettings());
+    std::vector<float> buf (48000, 0.2f);
     float* ch[] = { buf.data() };
     stage.process (ch, 1, (int) buf.size());
 
     const auto tau = (size_t) std::lround (48000.0 / (16.0 * 3.141592653589793));
-    EXPECT_FLOAT_EQ (buf[0], -0.7f);
-    EXPECT_NEAR (buf[tau], -0.7f / 2.7182818f, 1.0e-3f);
+    EXPECT_FLOAT_EQ (buf[0], 0.2f);
+    EXPECT_NEAR (buf[tau], 0.2f / 2.7182818f, 1.0e-3f);
     EXPECT_LT (std::abs (buf.back()), 1.0e-6f);
 }
 
