@@ -76,6 +76,9 @@ void DistortionStage::prepare (double newSampleRate, int numChannels)
     shelvesTransparent = true;
     ramps.setLength (rampLengthAt (sampleRate));
     ramps.primeNext();
+    toneGlide.setLength (rampLengthAt (sampleRate));
+    toneGlide.primeNext();
+    toneGlideStep = redesignStep (rampLengthAt (sampleRate));
 }
 
 void DistortionStage::reset() noexcept
@@ -91,7 +94,12 @@ void DistortionStage::setProcessingRate (double rate) noexcept
     sampleRate = rate;
     toneApplied = staleTone;
     clearStates();
+    // The shelves restart from silence, designed for this rate at once.
+    toneGlide.setLength (rampLengthAt (sampleRate));
+    toneGlide.primeNext();
+    toneGlideStep = redesignStep (rampLengthAt (sampleRate));
     update (settings);
+    toneGlide.primeNext();
 
     // The states start again from silence: so do the settings, from the
     // next ones given rather than gliding from the old rate's.
@@ -106,7 +114,14 @@ void DistortionStage::update (const DistortionSettings& s) noexcept
     if (! juce::exactlyEqual (settings.tone, toneApplied))
     {
         toneApplied = settings.tone;
-        designShelves();
+        toneGlide.setTargets ({ toneApplied });
+
+        // While the tone glides process() designs the shelves on the way and
+        // runs them whatever the designs; the last step lands on this design.
+        if (toneGlide.isRamping())
+            shelvesTransparent = false;
+        else
+            designShelves (toneApplied);
     }
 
     computeDerived();
@@ -134,10 +149,10 @@ void DistortionStage::computeDerived() noexcept
     dcCoeff = dcBlockerPole (sampleRate);
 }
 
-void DistortionStage::designShelves() noexcept
+void DistortionStage::designShelves (float tone) noexcept
 {
     BiquadCoeffs low, high;
-    designToneShelves (sampleRate, settings.tone, low, high);
+    designToneShelves (sampleRate, tone, low, high);
 
     for (auto& c : channels)
     {
@@ -293,12 +308,12 @@ void DistortionStage::dispatch (float* const* io, Channel* ch, int numSamples, c
 }
 
 template <bool Ramp>
-void DistortionStage::processAll (float* const* channelData, int count, int numSamples, bool shelves, const BlockConstants& k) noexcept
+void DistortionStage::processAll (float* const* channelData, int count, int offset, int numSamples, bool shelves, const BlockConstants& k) noexcept
 {
     int c = 0;
     for (; c + 1 < count; c += 2)
     {
-        float* const pair[2] = { channelData[c], channelData[c + 1] };
+        float* const pair[2] = { channelData[c] + offset, channelData[c + 1] + offset };
         if (shelves)
             dispatch<Ramp, true, 2> (pair, &channels[(size_t) c], numSamples, k);
         else
@@ -307,7 +322,7 @@ void DistortionStage::processAll (float* const* channelData, int count, int numS
 
     if (c < count)
     {
-        float* const single[1] = { channelData[c] };
+        float* const single[1] = { channelData[c] + offset };
         if (shelves)
             dispatch<Ramp, true, 1> (single, &channels[(size_t) c], numSamples, k);
         else
@@ -331,19 +346,52 @@ void DistortionStage::process (float* const* channelData, int numChannels, int n
                              outGain,
                              &ramps };
 
+    if (toneGlide.isRamping())
+    {
+        processToneGlide (channelData, count, numSamples, k);
+        return;
+    }
+
     const auto shelves = ! canSkipShelves (channelData, count, numSamples);
 
     // Only a gliding block pays for the per-sample values; a steady one runs
     // on the constants, sample for sample as it always has.
     if (ramps.isRamping())
     {
-        processAll<true> (channelData, count, numSamples, shelves, k);
+        processAll<true> (channelData, count, 0, numSamples, shelves, k);
         ramps.advance (numSamples);
     }
     else
     {
-        processAll<false> (channelData, count, numSamples, shelves, k);
+        processAll<false> (channelData, count, 0, numSamples, shelves, k);
     }
+}
+
+void DistortionStage::processToneGlide (float* const* channelData, int count, int numSamples, const BlockConstants& k) noexcept
+{
+    // The shelves are redesigned for every few samples, at the tone the
+    // glide reaches at their end, so the last step runs on the final design.
+    for (int start = 0; start < numSamples; start += toneGlideStep)
+    {
+        const int len = std::min (toneGlideStep, numSamples - start);
+        designShelves (toneGlide.valueAfter (0, len));
+
+        if (ramps.isRamping())
+        {
+            processAll<true> (channelData, count, start, len, true, k);
+            ramps.advance (len);
+        }
+        else
+        {
+            processAll<false> (channelData, count, start, len, true, k);
+        }
+
+        toneGlide.advance (len);
+    }
+
+    // The glide may have ended on a design that is flat and can be skipped.
+    if (! toneGlide.isRamping())
+        designShelves (toneApplied);
 }
 
 //==============================================================================

@@ -68,7 +68,8 @@ public:
 
     /** New settings; called once per block. Never touches filter states.
         Drive, bias, mix and output glide to their new values over a few
-        milliseconds of processed audio instead of jumping. */
+        milliseconds of processed audio instead of jumping; so does the tone,
+        its shelves redesigned every few samples on the way. */
     void update (const DistortionSettings& s) noexcept;
 
     /** In place, on the first min(numChannels, prepared channels) channels. */
@@ -87,6 +88,7 @@ public:
     float getOutGain() const noexcept { return outGain; }
     float getDcCoeff() const noexcept { return dcCoeff; }
     float getToneApplied() const noexcept { return toneApplied; }
+    bool isToneGliding() const noexcept { return toneGlide.isRamping(); }
 
 private:
     static constexpr float staleTone = -999.0f;
@@ -107,6 +109,11 @@ private:
 
     SeqLockSnapshot<DisplayState> display;
 
+    // The tone on its way to toneApplied while the shelves are redesigned
+    // every toneGlideStep samples; at rest the shelves hold toneApplied's design.
+    LinearRamps<1> toneGlide;
+    int toneGlideStep = 1;
+
     // The values the sample loop uses that follow the knobs, gliding.
     enum Ramped { rampDrive, rampBias, rampLevels, rampCompensation, rampMix, rampOut, numRamped };
     LinearRamps<numRamped> ramps;
@@ -115,12 +122,14 @@ private:
 
     void clearStates() noexcept;
     void computeDerived() noexcept;
-    void designShelves() noexcept;
+    void designShelves (float tone) noexcept;
     void publishDisplay() noexcept;
     bool canSkipShelves (float* const* channelData, int count, int numSamples) const noexcept;
 
+    void processToneGlide (float* const* channelData, int count, int numSamples, const BlockConstants& k) noexcept;
+
     template <bool Ramp>
-    void processAll (float* const* channelData, int count, int numSamples, bool shelves, const BlockConstants& k) noexcept;
+    void processAll (float* const* channelData, int count, int offset, int numSamples, bool shelves, const BlockConstants& k) noexcept;
 
     template <bool Ramp, bool Shelves, int N>
     void dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;
