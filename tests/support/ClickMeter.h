@@ -2,11 +2,16 @@
 
 // Measures the click a change makes: the largest sample-to-sample jump of the
 // output after the change, beyond the largest jump the same signal makes on
-// its own with the old and with the new setting held throughout.
+// its own with the old and with the new setting held throughout. The change
+// is made either between two blocks or, as a host or the editor makes it,
+// from another thread while the audio thread runs blocks at realtime pace.
 
 #include "TestHelpers.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace morkhaal::test
@@ -26,7 +31,7 @@ struct ClickRun
     int oversampling = 0;
     float amplitude = 0.5f;
 
-    enum class When { never, between, fromStart };
+    enum class When { never, between, fromStart, duringBlocks };
 
     std::vector<float> render (When when) const
     {
@@ -38,17 +43,47 @@ struct ClickRun
             change (p);
         p.prepareToPlay (rate, blockSize);
 
+        // The other thread makes the change half a block after the audio
+        // thread has started the change block, so it lands between two
+        // blocks or while one runs, wherever the scheduler puts it.
+        std::atomic<int> blocksStarted { 0 };
+        std::thread changer;
+        if (when == When::duringBlocks)
+            changer = std::thread ([&]
+            {
+                while (blocksStarted.load() <= changeBlock)
+                    std::this_thread::yield();
+                std::this_thread::sleep_for (blockDuration() / 2);
+                change (p);
+            });
+
         std::vector<float> out;
         juce::AudioBuffer<float> buffer (2, blockSize);
+        auto due = std::chrono::steady_clock::now();
         for (int b = 0; b < changeBlock + blocksAfter; ++b)
         {
+            // Realtime pace around the change; as fast as possible elsewhere.
+            if (when == When::duringBlocks && b >= changeBlock - 1 && b < changeBlock + 4)
+                std::this_thread::sleep_until (due += blockDuration());
+            else
+                due = std::chrono::steady_clock::now();
+
+            blocksStarted.store (b + 1);
             if (when == When::between && b == changeBlock)
                 change (p);
             fillSine (buffer, amplitude, sineHz, rate, b * blockSize);
             process (p, buffer);
             out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
         }
+
+        if (changer.joinable())
+            changer.join();
         return out;
+    }
+
+    static std::chrono::microseconds blockDuration()
+    {
+        return std::chrono::microseconds ((long long) (1.0e6 * blockSize / rate));
     }
 
     static float largestJump (const std::vector<float>& y)
@@ -66,10 +101,11 @@ struct ClickRun
         float excess() const noexcept { return juce::jmax (0.0f, jump - own); }
     };
 
-    Result measure() const
+    /** when is between or duringBlocks. */
+    Result measure (When when = When::between) const
     {
         Result r;
-        r.jump = largestJump (render (When::between));
+        r.jump = largestJump (render (when));
         r.own = juce::jmax (largestJump (render (When::never)), largestJump (render (When::fromStart)));
         return r;
     }
