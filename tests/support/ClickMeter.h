@@ -45,8 +45,11 @@ struct ClickRun
 
         // The other thread makes the change half a block after the audio
         // thread has started the change block, so it lands between two
-        // blocks or while one runs, wherever the scheduler puts it.
+        // blocks or while one runs, wherever the scheduler puts it. Halfway
+        // through what follows the audio thread waits for it if it is late
+        // (a loaded machine), so that its effect is always measured.
         std::atomic<int> blocksStarted { 0 };
+        std::atomic<bool> changed { false };
         std::thread changer;
         if (when == When::duringBlocks)
             changer = std::thread ([&]
@@ -55,6 +58,7 @@ struct ClickRun
                     std::this_thread::yield();
                 std::this_thread::sleep_for (blockDuration() / 2);
                 change (p);
+                changed.store (true);
             });
 
         std::vector<float> out;
@@ -62,11 +66,18 @@ struct ClickRun
         auto due = std::chrono::steady_clock::now();
         for (int b = 0; b < changeBlock + blocksAfter; ++b)
         {
-            // Realtime pace around the change; as fast as possible elsewhere.
-            if (when == When::duringBlocks && b >= changeBlock - 1 && b < changeBlock + 4)
+            // Realtime pace from just before the change on.
+            if (when == When::duringBlocks && b >= changeBlock - 1)
+            {
+                if (b == changeBlock + blocksAfter / 2)
+                    while (! changed.load())
+                        std::this_thread::yield();
                 std::this_thread::sleep_until (due += blockDuration());
+            }
             else
+            {
                 due = std::chrono::steady_clock::now();
+            }
 
             blocksStarted.store (b + 1);
             if (when == When::between && b == changeBlock)
