@@ -77,6 +77,9 @@ void DistortionStage::prepare (double newSampleRate, int numChannels)
     shelvesTransparent = true;
     ramps.setLength (rampLengthAt (sampleRate));
     ramps.primeNext();
+    toneGlide.setLength (rampLengthAt (sampleRate));
+    toneGlide.primeNext();
+    toneGlideStep = redesignStep (rampLengthAt (sampleRate));
 }
 
 void DistortionStage::reset() noexcept
@@ -92,7 +95,12 @@ void DistortionStage::setProcessingRate (double rate) noexcept
     sampleRate = rate;
     toneApplied = staleTone;
     clearStates();
+    // The shelves restart from silence, designed for this rate at once.
+    toneGlide.setLength (rampLengthAt (sampleRate));
+    toneGlide.primeNext();
+    toneGlideStep = redesignStep (rampLengthAt (sampleRate));
     update (settings);
+    toneGlide.primeNext();
 
     // The states start again from silence: so do the settings, from the
     // next ones given rather than gliding from the old rate's.
@@ -107,7 +115,14 @@ void DistortionStage::update (const DistortionSettings& s) noexcept
     if (! juce::exactlyEqual (settings.tone, toneApplied))
     {
         toneApplied = settings.tone;
-        designShelves();
+        toneGlide.setTargets ({ toneApplied });
+
+        // While the tone glides process() designs the shelves on the way and
+        // runs them whatever the designs; the last step lands on this design.
+        if (toneGlide.isRamping())
+            shelvesTransparent = false;
+        else
+            designShelves (toneApplied);
     }
 
     computeDerived();
@@ -143,10 +158,7 @@ void DistortionStage::settleOnSilence (const BlockConstants& k) noexcept
     for (int c = 0; c < count; ++c)
         io[c] = silence[c];
 
-    if (antiAliasing)
-        processAll<false, true> (io, count, settleSamples, false, k);
-    else
-        processAll<false, false> (io, count, settleSamples, false, k);
+    processPart<false> (io, count, 0, settleSamples, false, k);
 
     for (auto& c : channels)
         c.dcY1 = 0.0f;
@@ -161,10 +173,10 @@ void DistortionStage::computeDerived() noexcept
     dcCoeff = dcBlockerPole (sampleRate);
 }
 
-void DistortionStage::designShelves() noexcept
+void DistortionStage::designShelves (float tone) noexcept
 {
     BiquadCoeffs low, high;
-    designToneShelves (sampleRate, settings.tone, low, high);
+    designToneShelves (sampleRate, tone, low, high);
 
     for (auto& c : channels)
     {
@@ -368,12 +380,12 @@ void DistortionStage::dispatch (float* const* io, Channel* ch, int numSamples, c
 }
 
 template <bool Ramp, bool Smooth>
-void DistortionStage::processAll (float* const* channelData, int count, int numSamples, bool shelves, const BlockConstants& k) noexcept
+void DistortionStage::processAll (float* const* channelData, int count, int offset, int numSamples, bool shelves, const BlockConstants& k) noexcept
 {
     int c = 0;
     for (; c + 1 < count; c += 2)
     {
-        float* const pair[2] = { channelData[c], channelData[c + 1] };
+        float* const pair[2] = { channelData[c] + offset, channelData[c + 1] + offset };
         if (shelves)
             dispatch<Ramp, Smooth, true, 2> (pair, &channels[(size_t) c], numSamples, k);
         else
@@ -382,12 +394,21 @@ void DistortionStage::processAll (float* const* channelData, int count, int numS
 
     if (c < count)
     {
-        float* const single[1] = { channelData[c] };
+        float* const single[1] = { channelData[c] + offset };
         if (shelves)
             dispatch<Ramp, Smooth, true, 1> (single, &channels[(size_t) c], numSamples, k);
         else
             dispatch<Ramp, Smooth, false, 1> (single, &channels[(size_t) c], numSamples, k);
     }
+}
+
+template <bool Ramp>
+void DistortionStage::processPart (float* const* channelData, int count, int offset, int numSamples, bool shelves, const BlockConstants& k) noexcept
+{
+    if (antiAliasing)
+        processAll<Ramp, true> (channelData, count, offset, numSamples, shelves, k);
+    else
+        processAll<Ramp, false> (channelData, count, offset, numSamples, shelves, k);
 }
 
 void DistortionStage::process (float* const* channelData, int numChannels, int numSamples) noexcept
@@ -412,25 +433,52 @@ void DistortionStage::process (float* const* channelData, int numChannels, int n
         settleOnSilence (k);
     }
 
+    if (toneGlide.isRamping())
+    {
+        processToneGlide (channelData, count, numSamples, k);
+        return;
+    }
+
     const auto shelves = ! canSkipShelves (channelData, count, numSamples);
 
     // Only a gliding block pays for the per-sample values; a steady one runs
     // on the constants, sample for sample as it always has.
     if (ramps.isRamping())
     {
-        if (antiAliasing)
-            processAll<true, true> (channelData, count, numSamples, shelves, k);
-        else
-            processAll<true, false> (channelData, count, numSamples, shelves, k);
+        processPart<true> (channelData, count, 0, numSamples, shelves, k);
         ramps.advance (numSamples);
     }
     else
     {
-        if (antiAliasing)
-            processAll<false, true> (channelData, count, numSamples, shelves, k);
-        else
-            processAll<false, false> (channelData, count, numSamples, shelves, k);
+        processPart<false> (channelData, count, 0, numSamples, shelves, k);
     }
+}
+
+void DistortionStage::processToneGlide (float* const* channelData, int count, int numSamples, const BlockConstants& k) noexcept
+{
+    // The shelves are redesigned for every few samples, at the tone the
+    // glide reaches at their end, so the last step runs on the final design.
+    for (int start = 0; start < numSamples; start += toneGlideStep)
+    {
+        const int len = std::min (toneGlideStep, numSamples - start);
+        designShelves (toneGlide.valueAfter (0, len));
+
+        if (ramps.isRamping())
+        {
+            processPart<true> (channelData, count, start, len, true, k);
+            ramps.advance (len);
+        }
+        else
+        {
+            processPart<false> (channelData, count, start, len, true, k);
+        }
+
+        toneGlide.advance (len);
+    }
+
+    // The glide may have ended on a design that is flat and can be skipped.
+    if (! toneGlide.isRamping())
+        designShelves (toneApplied);
 }
 
 //==============================================================================

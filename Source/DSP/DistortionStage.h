@@ -71,7 +71,8 @@ public:
 
     /** New settings; called once per block. Never touches filter states.
         Drive, bias, mix and output glide to their new values over a few
-        milliseconds of processed audio instead of jumping. */
+        milliseconds of processed audio instead of jumping; so does the tone,
+        its shelves redesigned every few samples on the way. */
     void update (const DistortionSettings& s) noexcept;
 
     /** Antiderivative anti-aliasing of the transfer function, off until
@@ -97,6 +98,7 @@ public:
     float getOutGain() const noexcept { return outGain; }
     float getDcCoeff() const noexcept { return dcCoeff; }
     float getToneApplied() const noexcept { return toneApplied; }
+    bool isToneGliding() const noexcept { return toneGlide.isRamping(); }
 
 private:
     static constexpr float staleTone = -999.0f;
@@ -123,6 +125,11 @@ private:
 
     SeqLockSnapshot<DisplayState> display;
 
+    // The tone on its way to toneApplied while the shelves are redesigned
+    // every toneGlideStep samples; at rest the shelves hold toneApplied's design.
+    LinearRamps<1> toneGlide;
+    int toneGlideStep = 1;
+
     // The values the sample loop uses that follow the knobs, gliding.
     enum Ramped { rampDrive, rampBias, rampLevels, rampCompensation, rampMix, rampOut, numRamped };
     LinearRamps<numRamped> ramps;
@@ -132,12 +139,18 @@ private:
     void clearStates() noexcept;
     void settleOnSilence (const BlockConstants& k) noexcept;
     void computeDerived() noexcept;
-    void designShelves() noexcept;
+    void designShelves (float tone) noexcept;
     void publishDisplay() noexcept;
     bool canSkipShelves (float* const* channelData, int count, int numSamples) const noexcept;
 
+    void processToneGlide (float* const* channelData, int count, int numSamples, const BlockConstants& k) noexcept;
+
+    /** processAll with the curves as the anti-aliasing setting says. */
+    template <bool Ramp>
+    void processPart (float* const* channelData, int count, int offset, int numSamples, bool shelves, const BlockConstants& k) noexcept;
+
     template <bool Ramp, bool Smooth>
-    void processAll (float* const* channelData, int count, int numSamples, bool shelves, const BlockConstants& k) noexcept;
+    void processAll (float* const* channelData, int count, int offset, int numSamples, bool shelves, const BlockConstants& k) noexcept;
 
     template <bool Ramp, bool Smooth, bool Shelves, int N>
     void dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;

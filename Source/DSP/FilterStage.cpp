@@ -63,6 +63,8 @@ void FilterStage::prepare (double newSampleRate, int numChannels)
     publishCurveRecord();
     glide.length = rampLengthAt (sampleRate);
     glide.primed = false;
+    ramps.setLength (glide.length);
+    ramps.primeNext();
 }
 
 void FilterStage::clearChannels() noexcept
@@ -98,6 +100,8 @@ void FilterStage::setProcessingRate (double rate) noexcept
     // The filter starts again from silence, at the cutoff it is given next.
     glide.length = rampLengthAt (sampleRate);
     glide.primed = false;
+    ramps.setLength (glide.length);
+    ramps.primeNext();
 }
 
 void FilterStage::glideTo (double hz) noexcept
@@ -153,6 +157,7 @@ void FilterStage::update (const FilterSettings& s) noexcept
 
     computeDerived();
     glideTo ((double) cutoff);
+    ramps.setTargets ({ driveGain, makeup, mix, damping });
 
     for (auto& ch : channels)
         ch.lfoIncrement = (double) lfoRate / sampleRate;
@@ -204,9 +209,10 @@ void FilterStage::process (float* const* audio, int numChannels, int numSamples)
 template <int M>
 void FilterStage::processAll (float* const* audio, int numChannels, int numSamples) noexcept
 {
-    // Without modulation or a glide the cutoff is fixed for the block, so the
-    // coefficients are designed once instead of per sample (same values).
-    const bool swept = lfoDepth > 0.0f || envAmount < 0.0f || envAmount > 0.0f || glide.remaining > 0;
+    // Without modulation or a glide the cutoff and the damping are fixed for
+    // the block, so the coefficients are designed once instead of per sample
+    // (same values).
+    const bool swept = lfoDepth > 0.0f || envAmount < 0.0f || envAmount > 0.0f || glide.remaining > 0 || ramps.isRamping();
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -221,16 +227,20 @@ void FilterStage::processAll (float* const* audio, int numChannels, int numSampl
     }
 
     advanceGlide (numSamples);
+    ramps.advance (numSamples);
 }
 
 template <int M, bool Swept>
 void FilterStage::processChannel (Channel& ch, float* data, int numSamples, double phaseOffset) const noexcept
 {
-    const float k = damping;
-    const float inGain = driveGain;
-    const float outGain = makeup;
-    const float wet = mix;
-    const float dry = 1.0f - mix;
+    // Constant for the block unless drive, resonance or mix glide (then only
+    // the swept loop runs, and it reads them per sample).
+    float k = damping;
+    float inGain = driveGain;
+    float outGain = makeup;
+    float wet = mix;
+    float dry = 1.0f - mix;
+    [[maybe_unused]] const bool ramping = ramps.isRamping();
     const float att = attackCoeff;
     const float rel = releaseCoeff;
     const float envScale = 3.0f * envAmount;   // octaves at full envelope
@@ -279,6 +289,16 @@ void FilterStage::processChannel (Channel& ch, float* data, int numSamples, doub
 
         if constexpr (Swept)
         {
+            if (ramping)
+            {
+                const int j = i + 1;
+                inGain = ramps.valueAfter (rampDriveGain, j);
+                outGain = ramps.valueAfter (rampMakeup, j);
+                wet = ramps.valueAfter (rampMix, j);
+                dry = 1.0f - wet;
+                k = ramps.valueAfter (rampDamping, j);
+            }
+
             double base = baseCutoff;
             if (glideSamples > 0)
             {

@@ -68,7 +68,8 @@ public:
 
     /** New settings, once per block. A new cutoff is reached by a glide of a
         few milliseconds, even in pitch, redesigning the filter every sample
-        on the way, so a jump of the knob sweeps instead of clicking. */
+        on the way, so a jump of the knob sweeps instead of clicking. Drive,
+        resonance and mix glide in straight lines over the same time. */
     void update (const FilterSettings& settings) noexcept;
 
     void process (float* const* audio, int numChannels, int numSamples) noexcept;
@@ -140,6 +141,11 @@ private:
 
     SeqLockSnapshot<CurveRecord> curveRecord;
     Glide glide;
+
+    // The per-sample values behind drive, resonance and mix; the resonance
+    // glides as the core's damping, which the design reads directly.
+    enum Ramped { rampDriveGain, rampMakeup, rampMix, rampDamping, numRamped };
+    LinearRamps<numRamped> ramps;
 };
 
 /** Raw parameter values of one filter instance, resolved once. */

@@ -46,6 +46,8 @@ void FlangerStage::prepare (double newSampleRate, int numChannels)
     // Fresh channels: the LFO increment stays 0 until the next update.
     channels.assign ((size_t) std::max (0, numChannels), fresh);
     computeDelays();
+    delayGlide.setLength (rampLengthAt (sampleRate, delayGlideSeconds));
+    delayGlide.primeNext();
 }
 
 void FlangerStage::clearChannels() noexcept
@@ -71,7 +73,12 @@ void FlangerStage::setProcessingRate (double newRate) noexcept
 
     sampleRate = newRate;
     clearChannels();
+    // Delays in samples mean something else at another rate: the emptied
+    // lines start at the new ones, and at the next settings given.
+    delayGlide.setLength (rampLengthAt (sampleRate, delayGlideSeconds));
+    delayGlide.primeNext();
     computeDelays();
+    delayGlide.primeNext();
     updateIncrements();
 }
 
@@ -114,6 +121,8 @@ void FlangerStage::computeDelays() noexcept
 
     // Only reachable at a rate above the one the lines were sized for.
     minDelay = std::min (minDelay, maxDelay);
+
+    delayGlide.setTargets ({ minDelay, maxDelay });
 }
 
 double FlangerStage::lfoOffset (int channel) const noexcept
@@ -174,20 +183,31 @@ void FlangerStage::process (float* const* audio, int numChannels, int numSamples
     const double range = maxDelay - minDelay;
     // At zero depth u * 0 is exactly 0: the delay sits at minDelay.
     const bool fixedDelay = sameBits (range, 0.0);
+    const bool gliding = delayGlide.isRamping();
 
     runInSweepGroups<double, chunkSize> (
         channels, audio, n, numSamples,
         [this] (int c) { return lfoOffset (c); },
-        [&] (double phase, double offset)
+        [&] (double phase, double offset, int index)
         {
-            if (fixedDelay)
+            double low = minDelay, span = range;
+            if (gliding)
+            {
+                low = delayGlide.valueAfter (0, index + 1);
+                span = delayGlide.valueAfter (1, index + 1) - low;
+            }
+            else if (fixedDelay)
+            {
                 return minDelay;
+            }
 
             const auto s = (float) std::sin (juce::MathConstants<double>::twoPi * (offset + phase));
             const float u = 0.5f * s + 0.5f;
-            return (double) u * range + minDelay;
+            return (double) u * span + low;
         },
         [this] (Channel& ch, float* data, const double* delays, int len) { runLine (ch, data, delays, len); });
+
+    delayGlide.advance (numSamples);
 }
 
 //==============================================================================

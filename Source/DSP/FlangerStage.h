@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DSP/LinearRamps.h"
 #include "Parameters/ParameterReader.h"
 
 #include <atomic>
@@ -53,7 +54,16 @@ public:
     /** Clears the lines and restarts the LFOs when the rate actually changes. */
     void setProcessingRate (double rate) noexcept;
 
+    /** New settings, once per block. A new delay or depth moves the sweep's
+        ends in straight lines over a few milliseconds: the read head slides
+        (the pitch bends) instead of jumping to another point of the line. */
     void update (const FlangerSettings& settings) noexcept;
+
+    /** Longer than a gain's glide: the read head slides through the line at
+        (change / glide) samples per sample, so a full-range move over 5 ms
+        would play the line back at up to five times its speed; over 50 ms
+        the pitch bends by well under an octave. */
+    static constexpr double delayGlideSeconds = 0.05;
 
     void process (float* const* audio, int numChannels, int numSamples) noexcept;
 
@@ -75,6 +85,9 @@ public:
     double minDelay = 1.0, maxDelay = 1.0;     // samples
 
 private:
+    // minDelay and maxDelay on their way, in samples.
+    LinearRamps<2, double> delayGlide;
+
     void computeDelays() noexcept;
     void updateIncrements() noexcept;
     void clearChannels() noexcept;

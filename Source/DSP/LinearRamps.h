@@ -14,17 +14,24 @@ namespace skarn::dsp
     own target over the full length; values whose target did not change have
     nowhere to go. The first targets after construction or primeNext() are
     taken at once, so a fresh start does not glide in from stale values.
-    Audio thread only; no allocation. */
-template <std::size_t K>
+    Audio thread only; no allocation. T is double where a float's 24 bits
+    are too coarse, as for a delay of thousands of samples. */
+template <std::size_t K, typename T = float>
 class LinearRamps
 {
 public:
-    using Values = std::array<float, K>;
+    using Values = std::array<T, K>;
 
     void setLength (int samples) noexcept { length = std::max (1, samples); }
 
-    /** The next setTargets() jumps instead of gliding. */
-    void primeNext() noexcept { primed = false; }
+    /** Ends any glide at its target; the next setTargets() jumps instead of
+        gliding. */
+    void primeNext() noexcept
+    {
+        current = target;
+        remaining = 0;
+        primed = false;
+    }
 
     void setTargets (const Values& newTargets) noexcept
     {
@@ -41,7 +48,7 @@ public:
 
         target = newTargets;
         for (std::size_t k = 0; k < K; ++k)
-            step[k] = (target[k] - current[k]) / (float) length;
+            step[k] = (target[k] - current[k]) / (T) length;
         remaining = length;
     }
 
@@ -51,9 +58,9 @@ public:
 
     /** Value k `samples` samples from now (1 is the next sample). Exactly
         the target once the ramp has got there. */
-    float valueAfter (std::size_t k, int samples) const noexcept
+    T valueAfter (std::size_t k, int samples) const noexcept
     {
-        return samples >= remaining ? target[k] : current[k] + step[k] * (float) samples;
+        return samples >= remaining ? target[k] : current[k] + step[k] * (T) samples;
     }
 
     void advance (int samples) noexcept
@@ -69,7 +76,7 @@ public:
         }
 
         for (std::size_t k = 0; k < K; ++k)
-            current[k] += step[k] * (float) samples;
+            current[k] += step[k] * (T) samples;
         remaining -= samples;
     }
 
@@ -83,8 +90,18 @@ private:
 /** Every kind of stage glides its gain-like settings over the same time. */
 inline constexpr double settingRampSeconds = 0.005;
 
-inline int rampLengthAt (double rate) noexcept
+inline int rampLengthAt (double rate, double seconds = settingRampSeconds) noexcept
 {
-    return std::max (1, (int) (settingRampSeconds * rate + 0.5));
+    return std::max (1, (int) (seconds * rate + 0.5));
+}
+
+/** A filter whose design glides is redesigned this many times along the
+    glide, whatever the rate: fine enough steps at the host rate (every 4
+    samples at 48 kHz) without paying for a design every sample at 8x. */
+inline constexpr int redesignsPerGlide = 240;
+
+inline int redesignStep (int glideLength) noexcept
+{
+    return std::max (1, glideLength / redesignsPerGlide);
 }
 } // namespace skarn::dsp

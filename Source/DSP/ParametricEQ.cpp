@@ -24,8 +24,9 @@ EqSettings ParametricEQ::staleSettings() noexcept
 
 void ParametricEQ::markStale() noexcept
 {
-    applied = staleSettings();
+    applied = target = staleSettings();
     stale = true;
+    glide.primeNext();
 }
 
 void ParametricEQ::prepare (double newSampleRate, int numChannels)
@@ -35,6 +36,8 @@ void ParametricEQ::prepare (double newSampleRate, int numChannels)
 
     channels.assign ((size_t) std::max (0, numChannels), Channel {});
     design = EqDesign {};
+    glide.setLength (rampLengthAt (sampleRate));
+    glideStep = redesignStep (rampLengthAt (sampleRate));
     markStale();
 }
 
@@ -60,19 +63,82 @@ void ParametricEQ::setProcessingRate (double rate) noexcept
         return;
 
     sampleRate = rate;
-    const auto settings = applied;
+    const auto settings = target;
+    glide.setLength (rampLengthAt (sampleRate));
+    glideStep = redesignStep (rampLengthAt (sampleRate));
     markStale();
     clearStates();
     update (settings);
+    // The emptied filters take the next settings given at once as well.
+    glide.primeNext();
+}
+
+ParametricEQ::GlideValues ParametricEQ::glidedValues (const EqSettings& s) noexcept
+{
+    GlideValues v {};
+    v[glideHpFreq] = std::log2 (s.hpFreq);
+    v[glideLpFreq] = std::log2 (s.lpFreq);
+    v[glideRes] = s.res;
+    v[glideOut] = s.outDb;
+    for (size_t b = 0; b < s.bands.size(); ++b)
+    {
+        const auto at = firstBandGlide + glidedPerBand * b;
+        v[at] = std::log2 (s.bands[b].freq);
+        v[at + 1] = s.bands[b].gainDb;
+        v[at + 2] = std::log2 (s.bands[b].q);
+    }
+    return v;
+}
+
+EqSettings ParametricEQ::settingsAfter (int samples) const noexcept
+{
+    // The end of the glide is the target itself, not its round trip through
+    // log2 and exp2: a finished glide runs exactly the design a jump would.
+    if (samples >= glide.getRemaining())
+        return target;
+
+    auto s = target;
+    s.hpFreq = std::exp2 (glide.valueAfter (glideHpFreq, samples));
+    s.lpFreq = std::exp2 (glide.valueAfter (glideLpFreq, samples));
+    s.res = glide.valueAfter (glideRes, samples);
+    s.outDb = glide.valueAfter (glideOut, samples);
+    for (size_t b = 0; b < s.bands.size(); ++b)
+    {
+        const auto at = firstBandGlide + glidedPerBand * b;
+        s.bands[b].freq = std::exp2 (glide.valueAfter (at, samples));
+        s.bands[b].gainDb = glide.valueAfter (at + 1, samples);
+        s.bands[b].q = std::exp2 (glide.valueAfter (at + 2, samples));
+    }
+    return s;
 }
 
 void ParametricEQ::update (const EqSettings& settings) noexcept
 {
-    if (! stale && settings == applied)
+    if (! stale && settings == target)
         return;
 
-    applied = settings;
+    // A glide from or to a value that is not a number (or the log of a
+    // frequency of 0) would only pass through meaningless designs.
+    const auto values = glidedValues (settings);
+    const auto finite = [] (const GlideValues& v)
+    { return std::all_of (v.begin(), v.end(), [] (float x) { return std::isfinite (x); }); };
+    if (stale || ! finite (values) || ! finite (glide.getTargets()))
+        glide.primeNext();
+
+    target = settings;
     stale = false;
+    glide.setTargets (values);
+
+    // The display shows where the controls are, not the way there.
+    display.write ({ target, sampleRate, true });
+
+    // Switches, types and slopes take effect at once, on the way as well.
+    apply (settingsAfter (0));
+}
+
+void ParametricEQ::apply (const EqSettings& settings) noexcept
+{
+    applied = settings;
     design = eq::design (settings, sampleRate);
 
     for (auto& ch : channels)
@@ -89,8 +155,6 @@ void ParametricEQ::update (const EqSettings& settings) noexcept
         if (design.lpOnePole)
             ch.lowPass = { 0, design.lpPole, ch.lowPass.state };
     }
-
-    display.write ({ applied, sampleRate, true });
 }
 
 BiquadCoeffs ParametricEQ::coeffsForBand (const EqBandSettings& band) const noexcept

@@ -3,6 +3,7 @@
 #include "DSP/Biquad.h"
 #include "DSP/EqDesign.h"
 #include "DSP/EqSettings.h"
+#include "DSP/LinearRamps.h"
 #include "DSP/SeqLockSnapshot.h"
 
 #include <array>
@@ -63,7 +64,12 @@ public:
     void setProcessingRate (double rate) noexcept;
 
     /** Cheap when nothing changed; otherwise redesigns everything, keeping
-        the filter states so that a moving control does not click. */
+        the filter states so that a moving control does not click. Gains,
+        frequencies, Qs and the resonance glide over a few milliseconds
+        (frequencies and Qs evenly in octaves), the stage redesigned every
+        few samples on the way; switches, types and slopes apply at
+        once. The first settings after prepare() or a rate change, and any
+        with a non-finite value, apply at once as well. */
     void update (const EqSettings& settings) noexcept;
 
     void process (float* const* channelData, int numChannels, int numSamples) noexcept;
@@ -77,16 +83,19 @@ public:
     /** Display grid frequency of curve point i (20.4 Hz .. 19.6 kHz). */
     static double curveFrequency (int index) noexcept { return dsp::curveFrequency (index, curvePoints); }
 
-    // Audio-thread views, for the processor and tests.
+    // Audio-thread views, for the processor and tests. The applied settings
+    // are the ones designed; while a glide runs they lag the target.
     double getSampleRate() const noexcept { return sampleRate; }
     const EqSettings& getAppliedSettings() const noexcept { return applied; }
+    const EqSettings& getTargetSettings() const noexcept { return target; }
+    bool isGliding() const noexcept { return glide.isRamping(); }
     const EqDesign& getDesign() const noexcept { return design; }
     int getNumChannels() const noexcept { return (int) channels.size(); }
     const Channel& getChannel (int index) const noexcept { return channels[(size_t) index]; }
 
 private:
-    /** What the display needs to redraw the curve: the settings last designed
-        from and the rate they were designed at. */
+    /** What the display needs to redraw the curve: the settings last given
+        (a glide's target) and the rate they are designed at. */
     struct DisplayRecord
     {
         EqSettings applied;
@@ -94,18 +103,32 @@ private:
         bool designed = false;
     };
 
+    // The continuous settings in the form they glide in: log2 of every
+    // frequency and Q, decibels and the resonance as they are.
+    enum Glided { glideHpFreq, glideLpFreq, glideRes, glideOut, firstBandGlide };
+    static constexpr int glidedPerBand = 3; // log2 freq, gain dB, log2 Q
+    static constexpr std::size_t numGlided = firstBandGlide + glidedPerBand * EqSettings::numBands;
+    using GlideValues = LinearRamps<numGlided>::Values;
+
+    static GlideValues glidedValues (const EqSettings& s) noexcept;
+    EqSettings settingsAfter (int samples) const noexcept;
+    void apply (const EqSettings& settings) noexcept;
+
     static EqSettings staleSettings() noexcept;
     void markStale() noexcept;
     void clearStates() noexcept;
+    void runGroups (float* const* channelData, int count, int offset, int numSamples, float outGain) noexcept;
 
     template <typename Lanes>
-    void processGroup (Channel* group, float* const* io, int numSamples) noexcept;
+    void processGroup (Channel* group, float* const* io, int numSamples, float outGain) noexcept;
 
     double sampleRate = 44100.0;
     std::vector<Channel> channels;
-    EqSettings applied;
+    EqSettings applied, target;
     bool stale = true;
     EqDesign design;
+    LinearRamps<numGlided> glide;
+    int glideStep = 1;
 
     SeqLockSnapshot<DisplayRecord> display;
 };

@@ -48,18 +48,55 @@ void ParametricEQ::process (float* const* channelData, int numChannels, int numS
     if (! applied.on || channelData == nullptr || count < 1 || numSamples < 1)
         return;
 
+    if (! glide.isRamping())
+    {
+        runGroups (channelData, count, 0, numSamples, design.outGain);
+        return;
+    }
+
+    // Each step runs on the design of the point the glide reaches at its
+    // end, so the last one runs on the target's own design. The output gain
+    // moves every sample instead: a step of it would be a step of the signal.
+    for (int start = 0; start < numSamples; start += glideStep)
+    {
+        const int len = std::min (glideStep, numSamples - start);
+        const float fromGain = design.outGain;
+        apply (settingsAfter (len));
+        runGroups (channelData, count, start, len, 1.0f);
+
+        const float toGain = design.outGain;
+        const float slope = (toGain - fromGain) / (float) len;
+        for (int c = 0; c < count; ++c)
+        {
+            float* data = channelData[c] + start;
+            for (int i = 0; i < len; ++i)
+                data[i] *= i + 1 < len ? fromGain + slope * (float) (i + 1) : toGain;
+        }
+
+        glide.advance (len);
+    }
+}
+
+void ParametricEQ::runGroups (float* const* channelData, int count, int offset, int numSamples, float outGain) noexcept
+{
     int c = 0;
    #if SKARN_EQ_HAS_SSE2
     for (; c + 1 < count; c += 2)
-        processGroup<eqlanes::StereoSse2> (&channels[(size_t) c], channelData + c, numSamples);
+    {
+        float* const io[2] = { channelData[c] + offset, channelData[c + 1] + offset };
+        processGroup<eqlanes::StereoSse2> (&channels[(size_t) c], io, numSamples, outGain);
+    }
    #endif
 
     for (; c < count; ++c)
-        processGroup<eqlanes::Mono> (&channels[(size_t) c], channelData + c, numSamples);
+    {
+        float* const io[1] = { channelData[c] + offset };
+        processGroup<eqlanes::Mono> (&channels[(size_t) c], io, numSamples, outGain);
+    }
 }
 
 template <typename Lanes>
-void ParametricEQ::processGroup (Channel* group, float* const* io, int numSamples) noexcept
+void ParametricEQ::processGroup (Channel* group, float* const* io, int numSamples, float outGain) noexcept
 {
     using namespace eqlanes;
     constexpr auto width = Lanes::width;
@@ -147,7 +184,7 @@ void ParametricEQ::processGroup (Channel* group, float* const* io, int numSample
             const auto end = stretch.begin + length * (pass + 1) / numPasses;
             const bool last = st == lastStretch && pass == numPasses - 1;
             runPass (pass == 0 ? stretch.pole : Pole::none, *stretch.onePole, work, begin, end,
-                     io, numSamples, last ? design.outGain : 1.0f);
+                     io, numSamples, last ? outGain : 1.0f);
         }
     }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace skarn::dsp
@@ -17,7 +18,8 @@ inline bool sameBits (double a, double b) noexcept { return std::memcmp (&a, &b,
 
     Each Channel has `lfoPhase` and `lfoIncrement`. `lfoOffset (c)` is channel
     c's phase offset in cycles, `sweepAt (phase, offset)` the swept value at one
-    sample, and `run (channel, samples, values, length)` processes a chunk of
+    sample (or `sweepAt (phase, offset, index)`, index counting the block's
+    samples from 0, for a sweep whose centre glides), and `run (channel, samples, values, length)` processes a chunk of
     one channel with those values. The mask covers the first 64 channels; any
     further channel runs on its own. The result is the same, to the bit, as
     sweeping every channel separately.
@@ -64,7 +66,10 @@ void runInSweepGroups (std::vector<Channel>& channels, float* const* audio, int 
                 if (phase >= 1.0)
                     phase -= std::floor (phase);
 
-                values[i] = sweepAt (phase, offset);
+                if constexpr (std::is_invocable_v<SweepFn&, double, double, int>)
+                    values[i] = sweepAt (phase, offset, start + i);
+                else
+                    values[i] = sweepAt (phase, offset);
             }
 
             if (group == 0)

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -203,9 +204,12 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
 
     for (auto* ramp : { &inputGainRamp, &outputGainRamp, &mixRamp })
     {
-        ramp->reset (sampleRate, 0.02);
+        ramp->reset (sampleRate, gainRampSeconds);
         ramp->setCurrentAndTargetValue (1.0f);
     }
+
+    ceilingRamp.reset (sampleRate, gainRampSeconds);
+    ceilingPrimed = false;
 
     activeOversampling = -1;
     renderingOffline = isNonRealtime();
@@ -481,10 +485,23 @@ void MorkhaalAudioProcessor::runChain (float* const* channels, int numChannels, 
                        });
 }
 
+float MorkhaalAudioProcessor::ceilingLimit() const noexcept
+{
+    return skarn::dsp::gainFromDecibels (juce::jlimit (-12.0f, 0.0f, readParameter (globals.ceiling)));
+}
+
 void MorkhaalAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept
 {
-    const auto ceilingDb = juce::jlimit (-12.0f, 0.0f, readParameter (globals.ceiling));
-    const auto limit = skarn::dsp::gainFromDecibels (ceilingDb);
+    // The first block after a preparation starts at the ceiling set: a limit
+    // gliding down from an older one would let it through louder than asked.
+    if (ceilingPrimed)
+        ceilingRamp.setTargetValue (ceilingLimit());
+    else
+        ceilingRamp.setCurrentAndTargetValue (ceilingLimit());
+    ceilingPrimed = true;
+
+    const bool ceilingMoves = ceilingRamp.isSmoothing();
+    const auto limit = ceilingRamp.getTargetValue();
     const auto channels = juce::jmin (numChannels, maxProcessedChannels);
 
     float* wet[maxProcessedChannels] {};
@@ -495,35 +512,46 @@ void MorkhaalAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer,
         dry[c] = dryBuffer.getReadPointer (c);
     }
 
-    bool limited = false;
-    for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
+    // Instantiated twice so that a steady ceiling, the usual case, keeps its
+    // limit out of the per-sample work.
+    const auto run = [&] (auto ceilingGlides)
     {
-        const auto m = mixRamp.getNextValue();
-        const auto o = outputGainRamp.getNextValue();
-
-        for (int c = 0; c < channels; ++c)
+        auto lim = limit;
+        bool limited = false;
+        for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
         {
-            auto y = o * (m * wet[c][i] + (1.0f - m) * dry[c][i]);
+            const auto m = mixRamp.getNextValue();
+            const auto o = outputGainRamp.getNextValue();
+            if constexpr (decltype (ceilingGlides)::value)
+                lim = ceilingRamp.getNextValue();
 
-            if (y > limit)
+            for (int c = 0; c < channels; ++c)
             {
-                y = limit;
-                limited = true;
-            }
-            else if (y < -limit)
-            {
-                y = -limit;
-                limited = true;
-            }
-            else if (std::isnan (y))
-            {
-                // A NaN would pass every comparison above and reach the host.
-                y = 0.0f;
-            }
+                auto y = o * (m * wet[c][i] + (1.0f - m) * dry[c][i]);
 
-            wet[c][i] = y;
+                if (y > lim)
+                {
+                    y = lim;
+                    limited = true;
+                }
+                else if (y < -lim)
+                {
+                    y = -lim;
+                    limited = true;
+                }
+                else if (std::isnan (y))
+                {
+                    // A NaN would pass every comparison above and reach the host.
+                    y = 0.0f;
+                }
+
+                wet[c][i] = y;
+            }
         }
-    }
+        return limited;
+    };
+
+    const bool limited = ceilingMoves ? run (std::true_type {}) : run (std::false_type {});
 
     anyClipped = anyClipped || limited;
 }

@@ -241,6 +241,7 @@ private:
     void runChain (float* const* channels, int numChannels, int numSamples) noexcept;
     void recoverFromNonFiniteChain (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept;
+    float ceilingLimit() const noexcept;
 
     std::array<std::atomic<float>*, numParameters> boundParameters {};
 
@@ -269,7 +270,11 @@ private:
     // the host is told; zero without it.
     skarn::DryDelay latencyPad;
     int reportedLatency = -1;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainRamp, outputGainRamp, mixRamp;
+    // The global gains, the dry/wet mix and the ceiling's limit glide to a
+    // new setting over gainRampSeconds.
+    static constexpr double gainRampSeconds = 0.02;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainRamp, outputGainRamp, mixRamp, ceilingRamp;
+    bool ceilingPrimed = false;
 
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;

@@ -230,6 +230,41 @@ TEST (DistortionStage, ToneShelvesTiltByNineDecibels)
     }
 }
 
+TEST (DistortionStage, ToneGlidesOverTheSettingTimeAndEndsOnItsTargetsDesign)
+{
+    const double rate = 48000.0;
+    const int glide = skarn::dsp::rampLengthAt (rate);
+
+    DistortionStage moved, set;
+    moved.prepare (rate, 2);
+    set.prepare (rate, 2);
+    moved.update (linearSettings (-1.0f));
+    set.update (linearSettings (1.0f));
+
+    auto run = [&moved] (int n)
+    {
+        auto a = noise (n, 7, 0.1f), b = noise (n, 8, 0.1f);
+        float* ch[] = { a.data(), b.data() };
+        moved.process (ch, 2, n);
+    };
+
+    const auto sameCoeffs = [] (const BiquadCoeffs& a, const BiquadCoeffs& b)
+    { return std::memcmp (&a, &b, sizeof (BiquadCoeffs)) == 0; };
+
+    run (300);
+    moved.update (linearSettings (1.0f));
+    run (glide - 1);
+    EXPECT_TRUE (moved.isToneGliding());
+    run (1);
+    EXPECT_FALSE (moved.isToneGliding());
+
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_TRUE (sameCoeffs (moved.getChannel (c).lowShelf, set.getChannel (c).lowShelf)) << "channel " << c;
+        EXPECT_TRUE (sameCoeffs (moved.getChannel (c).highShelf, set.getChannel (c).highShelf)) << "channel " << c;
+    }
+}
+
 TEST (DistortionStage, DcBlockerStartsAtRestAndDrainsAStepAtEightHertz)
 {
     // Rectify turns silence into -0.7. The blocker starts where silence
@@ -347,7 +382,10 @@ TEST (DistortionStage, LoopMatchesPlainAlgorithm)
 {
     // The optimised loop (channel pairs plus an odd channel, one loop per
     // type, shelves bypassed while flat and at rest) against the plain
-    // algorithm, value for value.
+    // algorithm, value for value. A new tone glides, redesigning the shelves
+    // on the way, which the plain algorithm does not model: a block in which
+    // it glides is left out, and the reference then takes over the stage's
+    // filter states, to match it again from the next block on.
     struct Block { float tone; int length; bool silent; bool infinity; };
     const std::vector<std::vector<Block>> scenarios = {
         { { 0.0f, 300, false, false }, { 0.4f, 300, false, false }, { 0.0f, 300, false, false } },
@@ -383,14 +421,28 @@ TEST (DistortionStage, LoopMatchesPlainAlgorithm)
 
                 float* px[] = { x[0].data(), x[1].data(), x[2].data() };
                 float* py[] = { y[0].data(), y[1].data(), y[2].data() };
+                const bool gliding = stage.isToneGliding();
                 stage.process (px, 3, b.length);
-                ref.process (stage, py, 3, b.length);
+                ASSERT_FALSE (stage.isToneGliding()) << "a block longer than the glide ends it";
 
-                for (size_t c = 0; c < 3; ++c)
-                    for (size_t i = 0; i < (size_t) b.length; ++i)
-                        ASSERT_TRUE (sameValue (x[c][i], y[c][i]))
-                            << "type " << type << " scenario " << sc << " block " << block << " channel " << c
-                            << " sample " << i << ": " << x[c][i] << " vs " << y[c][i];
+                if (gliding)
+                {
+                    for (size_t c = 0; c < 3; ++c)
+                    {
+                        const auto& ch = stage.getChannel ((int) c);
+                        ref.chans[c] = { ch.lowShelfState, ch.highShelfState, ch.dcX1, ch.dcY1 };
+                    }
+                }
+                else
+                {
+                    ref.process (stage, py, 3, b.length);
+
+                    for (size_t c = 0; c < 3; ++c)
+                        for (size_t i = 0; i < (size_t) b.length; ++i)
+                            ASSERT_TRUE (sameValue (x[c][i], y[c][i]))
+                                << "type " << type << " scenario " << sc << " block " << block << " channel " << c
+                                << " sample " << i << ": " << x[c][i] << " vs " << y[c][i];
+                }
 
                 if (b.silent)
                 {

@@ -263,6 +263,61 @@ struct ReferenceFlanger
 };
 } // namespace
 
+TEST (FlangerStageTest, ANewDelaySlidesTheReadHeadInsteadOfJumping)
+{
+    // A fixed delay (depth 0), no feedback, all wet: with every line holding
+    // its own indices and each input the index it is written to, the output
+    // is the read position, so the delay can be read off sample by sample.
+    for (const auto& [fromMs, toMs] : { std::pair { 0.1f, 24.0f }, std::pair { 24.0f, 0.1f } })
+    {
+        SCOPED_TRACE (testing::Message() << fromMs << " -> " << toMs << " ms");
+        const double rate = 44100.0;
+        FlangerSettings s;
+        s.depth = 0.0f;
+        s.feedback = 0.0f;
+        s.mix = 1.0f;
+        s.delayMs = fromMs;
+
+        FlangerStage f;
+        configure (f, s, rate, 1, 1);
+        for (auto& ch : f.channels)
+            for (size_t j = 0; j < ch.delayLine.size(); ++j)
+                ch.delayLine[j] = (float) j;
+
+        auto readDelay = [&f]
+        {
+            float x = (float) f.channels[0].writePos;
+            float* p = &x;
+            const auto w = (double) f.channels[0].writePos;
+            f.process (&p, 1, 1);
+            return w - (double) x;
+        };
+
+        // Past the longest delay, so that no read reaches behind the line's start.
+        for (int i = 0; i < 1100; ++i)
+            readDelay();
+        const double from = readDelay();
+
+        s.delayMs = toMs;
+        f.update (s);
+        const double to = f.minDelay;
+        const int glide = skarn::dsp::rampLengthAt (rate, FlangerStage::delayGlideSeconds);
+        const double step = std::abs (to - from) / glide;
+
+        double previous = from;
+        for (int i = 1; i <= glide + 10; ++i)
+        {
+            const double d = readDelay();
+            ASSERT_LE (std::abs (d - previous), step + 1.0e-3) << "sample " << i;
+            if (i >= glide)
+            {
+                ASSERT_NEAR (d, to, 1.0e-3) << "the glide ends on the new delay, sample " << i;
+            }
+            previous = d;
+        }
+    }
+}
+
 TEST (FlangerStageTest, MatchesAPlainSampleBySampleFlangerBitForBit)
 {
     // Includes the shortcuts: channels sharing one sweep (spread 0), a fixed

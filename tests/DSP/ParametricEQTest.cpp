@@ -368,6 +368,9 @@ EqSettings with (EqSettings s, Fn&& change)
 // Runs scenarios through the stage and through the reference, for one, two
 // and three prepared channels (the pairing of channels and the odd one out),
 // with one more channel passed in than prepared, which must stay untouched.
+// While a moved control glides the stage runs designs the reference does not
+// know; once the glide has ended the reference takes over the stage's filter
+// states and must again match every following sample, bit for bit.
 TEST (ParametricEQProcess, MatchesTheReferenceBitForBit)
 {
     const auto flat = flatBandsBehindHighPass();
@@ -419,10 +422,24 @@ TEST (ParametricEQProcess, MatchesTheReferenceBitForBit)
                     for (auto& ch : audio)
                         pointers.push_back (ch.data());
                     stage.update (step.settings);
+                    const bool gliding = stage.isGliding();
                     stage.process (pointers.data(), prepared + 1, step.blockSize);
 
-                    for (size_t c = 0; c < audio.size(); ++c)
+                    for (size_t c = gliding ? (size_t) prepared : 0; c < audio.size(); ++c)
                         ASSERT_EQ (bitsOf (audio[c]), bitsOf (expected[c])) << "channel " << c << ", sample " << sampleIndex;
+
+                    if (gliding && ! stage.isGliding())
+                    {
+                        EXPECT_EQ (stage.getAppliedSettings(), step.settings) << "the glide ends on its target";
+                        for (size_t c = 0; c < (size_t) prepared; ++c)
+                        {
+                            const auto& ch = stage.getChannel ((int) c);
+                            for (size_t k = 0; k < ch.sections.size(); ++k)
+                                reference[c].sections[k] = { ch.sections[k].z1, ch.sections[k].z2 };
+                            reference[c].hpState = ch.highPass.state;
+                            reference[c].lpState = ch.lowPass.state;
+                        }
+                    }
                 }
             }
         }

@@ -180,7 +180,7 @@ void apply (MorkhaalAudioProcessor& p, std::initializer_list<std::pair<const cha
 TEST (AbSlots, SwitchingDoesNotClick)
 {
     const bool printing = std::getenv ("MORKHAAL_PRINT_CLICKS") != nullptr;
-    constexpr float largestStepBeyond = 0.015f;   // as for every other change
+    constexpr float largestStepBeyond = largestClickBeyond;   // as for every other change
 
     for (const auto& c : switchCases)
     {

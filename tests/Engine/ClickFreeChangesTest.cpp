@@ -54,8 +54,27 @@ struct Case
 // scale. Before the settings glided and the chain faded, these changes
 // jumped by 0.04 to 0.8 (drive, mix and output of a distortion, a filter's
 // cutoff, a reverb's mix, a stage added, removed or moved); now by 0.01 at
-// most.
-constexpr float largestStepBeyond = 0.015f;
+// most. The same held for the filter's drive and mix, the flanger's delay,
+// the distortion's tone, an EQ's band frequency, cuts and output, and the
+// ceiling (0.04 to 0.6 before they glided). Each change is made between two
+// blocks and from another thread while blocks run.
+constexpr float largestStepBeyond = largestClickBeyond;
+
+const juce::String eq1On = skarn::pid::switchId (Stage::eq1);
+const juce::String flanger1On = skarn::pid::switchId (Stage::flanger1);
+
+// A bell of EQ 1 on the test tone, the rest of the EQ flat.
+Edit eqBell (std::initializer_list<std::pair<juce::String, float>> values)
+{
+    return both (both (chain ("0"), set ({ { eq1On, 1.0f }, { "eq1_hp_on", 0.0f }, { "eq1_b1_on", 1.0f },
+                                          { "eq1_b1_type", 0.0f }, { "eq1_b1_freq", 110.0f } })),
+                 set (values));
+}
+
+Edit eqOnly (std::initializer_list<std::pair<juce::String, float>> values)
+{
+    return both (both (chain ("0"), set ({ { eq1On, 1.0f }, { "eq1_hp_on", 0.0f } })), set (values));
+}
 
 const Case cases[] {
     { "distortion drive 0 -> 100 %", only ("0,1", { { "ds1_drive", 0.0f } }), set ({ { "ds1_drive", 100.0f } }), 0.5f },
@@ -65,6 +84,27 @@ const Case cases[] {
     { "filter cutoff 20 kHz -> 20 Hz", only ("0,26", { { "ft1_cutoff", 20000.0f } }), set ({ { "ft1_cutoff", 20.0f } }), 0.5f },
     { "reverb mix 0 -> 100 %", only ("0,20", { { "reverb1On", 1.0f }, { "rv1_mix", 0.0f } }), set ({ { "rv1_mix", 100.0f } }), 0.5f },
     { "reverb mix 100 -> 0 %", only ("0,20", { { "reverb1On", 1.0f }, { "rv1_mix", 100.0f } }), set ({ { "rv1_mix", 0.0f } }), 0.5f },
+    { "filter drive 0 -> 100 %", only ("0,26", { { "ft1_drive", 0.0f } }), set ({ { "ft1_drive", 100.0f } }), 0.5f },
+    { "filter resonance 0 -> 100 %", only ("0,26", { { "ft1_cutoff", 150.0f }, { "ft1_resonance", 0.0f } }),
+      set ({ { "ft1_resonance", 100.0f } }), 0.2f },
+    { "filter mix 0 -> 100 %", only ("0,26", { { "ft1_cutoff", 150.0f }, { "ft1_drive", 60.0f }, { "ft1_mix", 0.0f } }),
+      set ({ { "ft1_mix", 100.0f } }), 0.5f },
+    { "flanger delay 0.1 -> 24 ms", only ("0,24", { { flanger1On, 1.0f }, { "fl1_delay", 0.1f } }), set ({ { "fl1_delay", 24.0f } }), 0.5f },
+    { "flanger delay 24 -> 0.1 ms", only ("0,24", { { flanger1On, 1.0f }, { "fl1_delay", 24.0f } }), set ({ { "fl1_delay", 0.1f } }), 0.5f },
+    { "distortion tone -100 -> 100 %", only ("0,1", { { "ds1_drive", 30.0f }, { "ds1_tone", -100.0f } }), set ({ { "ds1_tone", 100.0f } }), 0.5f },
+    { "EQ band gain -30 -> +30 dB", eqBell ({ { "eq1_b1_gain", -30.0f } }), set ({ { "eq1_b1_gain", 30.0f } }), 0.02f },
+    { "EQ band frequency 20 Hz -> 20 kHz", eqBell ({ { "eq1_b1_gain", 18.0f }, { "eq1_b1_freq", 20.0f } }),
+      set ({ { "eq1_b1_freq", 20000.0f } }), 0.06f },
+    { "EQ band Q 0.1 -> 18", eqBell ({ { "eq1_b1_gain", 18.0f }, { "eq1_b1_q", 0.1f } }), set ({ { "eq1_b1_q", 18.0f } }), 0.06f },
+    { "EQ high-pass 20 Hz -> 2 kHz", eqOnly ({ { "eq1_hp_on", 1.0f }, { "eq1_hp_freq", 20.0f } }), set ({ { "eq1_hp_freq", 2000.0f } }), 0.5f },
+    { "EQ low-pass 20 kHz -> 200 Hz", eqOnly ({ { "eq1_lp_on", 1.0f }, { "eq1_lp_freq", 20000.0f } }), set ({ { "eq1_lp_freq", 200.0f } }), 0.5f },
+    { "EQ resonance 0 -> 100 %", eqOnly ({ { "eq1_hp_on", 1.0f }, { "eq1_hp_freq", 110.0f }, { "eq1_res", 0.0f } }),
+      set ({ { "eq1_res", 100.0f } }), 0.3f },
+    { "EQ out -24 -> +24 dB", eqOnly ({ { "eq1_out", -24.0f } }), set ({ { "eq1_out", 24.0f } }), 0.04f },
+    { "output gain -24 -> +24 dB", only ("0", { { skarn::pid::outputGain, -24.0f } }), set ({ { skarn::pid::outputGain, 24.0f } }), 0.04f },
+    { "dry/wet 0 -> 100 %", only ("0,1", { { "ds1_drive", 90.0f }, { skarn::pid::dryWet, 0.0f } }), set ({ { skarn::pid::dryWet, 100.0f } }), 0.5f },
+    { "ceiling -12 -> 0 dB", only ("0", { { skarn::pid::ceiling, -12.0f } }), set ({ { skarn::pid::ceiling, 0.0f } }), 0.9f },
+    { "ceiling 0 -> -12 dB", only ("0"), set ({ { skarn::pid::ceiling, -12.0f } }), 0.9f },
     { "stage added", only ("0", { { "ds1_drive", 90.0f } }), chain ("0,1"), 0.5f },
     { "stage removed", only ("0,1", { { "ds1_drive", 90.0f } }), chain ("0"), 0.5f },
     { "stage moved", only ("0,1,26", { { "ds1_drive", 90.0f }, { "ft1_cutoff", 400.0f }, { "ft1_resonance", 70.0f } }),
@@ -81,19 +121,24 @@ TEST (ClickFreeChanges, NoChangeJumpsBeyondTheSignalsOwnSteps)
     {
         for (const int oversampling : { 0, 2 })
         {
-            ClickRun run;
-            run.setUp = c.setUp;
-            run.change = c.change;
-            run.oversampling = oversampling;
-            run.amplitude = c.amplitude;
+            for (const auto when : { ClickRun::When::between, ClickRun::When::duringBlocks })
+            {
+                ClickRun run;
+                run.setUp = c.setUp;
+                run.change = c.change;
+                run.oversampling = oversampling;
+                run.amplitude = c.amplitude;
 
-            const auto r = run.measure();
-            if (printing)
-                std::cout << std::left << std::setw (32) << c.what << " os " << oversampling << std::right << std::fixed
-                          << std::setprecision (4) << "  jump " << r.jump << "  own " << r.own << "  beyond " << r.excess() << '\n';
+                const char* whenText = when == ClickRun::When::between ? "between blocks" : "during blocks";
+                const auto r = run.measure (when);
+                if (printing)
+                    std::cout << std::left << std::setw (36) << c.what << " os " << oversampling << "  " << std::setw (14) << whenText
+                              << std::right << std::fixed << std::setprecision (4) << "  jump " << r.jump << "  own " << r.own
+                              << "  beyond " << r.excess() << '\n';
 
-            EXPECT_LE (r.excess(), largestStepBeyond) << c.what << " at oversampling " << oversampling << ": jump " << r.jump
-                                            << ", the signal's own " << r.own;
+                EXPECT_LE (r.excess(), largestStepBeyond) << c.what << " at oversampling " << oversampling << ", " << whenText
+                                                          << ": jump " << r.jump << ", the signal's own " << r.own;
+            }
         }
     }
 }

@@ -184,7 +184,7 @@ TEST (ClickFreeSettingChanges, NoChangeMadeWhileAudioRunsJumpsBeyondTheSignalsOw
             run.oversampling = factor; // a case may set its own in setUp, which comes after
             run.amplitude = c.amplitude;
 
-            for (const auto when : { ClickRun::When::between, ClickRun::When::concurrently })
+            for (const auto when : { ClickRun::When::between, ClickRun::When::duringBlocks })
             {
                 const auto r = run.measure (when);
                 const auto how = when == ClickRun::When::between ? "between blocks" : "while blocks run";

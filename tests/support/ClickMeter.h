@@ -2,7 +2,9 @@
 
 // Measures the click a change makes: the largest sample-to-sample jump of the
 // output after the change, beyond the largest jump the same signal makes on
-// its own with the old and with the new setting held throughout.
+// its own with the old and with the new setting held throughout. The change
+// is made either between two blocks or, as a host or the editor makes it,
+// from another thread while the audio thread runs blocks at realtime pace.
 
 #include "TestHelpers.h"
 
@@ -33,12 +35,7 @@ struct ClickRun
     int oversampling = 0;
     float amplitude = 0.5f;
 
-    // between: on the audio thread, between two blocks. concurrently: from
-    // this thread while another one runs the blocks at the pace of real
-    // time, as a host's audio thread runs while the editor or the host
-    // changes something, so the change may land anywhere in a block and
-    // take as many blocks as its writes take.
-    enum class When { never, between, fromStart, concurrently };
+    enum class When { never, between, fromStart, duringBlocks };
 
     std::vector<float> render (When when) const
     {
@@ -50,45 +47,58 @@ struct ClickRun
             change (p);
         p.prepareToPlay (rate, blockSize);
 
-        std::vector<float> out;
-        std::atomic<bool> changeDue { false };
-        const auto runBlocks = [&]
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            const auto blockMs = 1000.0 * blockSize / rate;
-            auto next = juce::Time::getMillisecondCounterHiRes();
-            for (int b = 0; b < changeBlock + blocksAfter; ++b)
+        // The other thread makes the change half a block after the audio
+        // thread has started the change block, so it lands between two
+        // blocks or while one runs, wherever the scheduler puts it. Halfway
+        // through what follows the audio thread waits for it if it is late
+        // (a loaded machine), so that its effect is always measured.
+        std::atomic<int> blocksStarted { 0 };
+        std::atomic<bool> changed { false };
+        std::thread changer;
+        if (when == When::duringBlocks)
+            changer = std::thread ([&]
             {
-                if (when == When::between && b == changeBlock)
-                    change (p);
-                if (when == When::concurrently && b == changeBlock)
-                    changeDue = true;
-                fillSine (buffer, amplitude, sineHz, rate, b * blockSize);
-                process (p, buffer);
-                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+                while (blocksStarted.load() <= changeBlock)
+                    std::this_thread::yield();
+                std::this_thread::sleep_for (blockDuration() / 2);
+                change (p);
+                changed.store (true);
+            });
 
-                if (when == When::concurrently)
-                {
-                    next += blockMs;
-                    const auto wait = next - juce::Time::getMillisecondCounterHiRes();
-                    if (wait > 0.0)
-                        std::this_thread::sleep_for (std::chrono::microseconds ((long long) (1000.0 * wait)));
-                }
-            }
-        };
-
-        if (when != When::concurrently)
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        auto due = std::chrono::steady_clock::now();
+        for (int b = 0; b < changeBlock + blocksAfter; ++b)
         {
-            runBlocks();
-            return out;
+            // Realtime pace from just before the change on.
+            if (when == When::duringBlocks && b >= changeBlock - 1)
+            {
+                if (b == changeBlock + blocksAfter / 2)
+                    while (! changed.load())
+                        std::this_thread::yield();
+                std::this_thread::sleep_until (due += blockDuration());
+            }
+            else
+            {
+                due = std::chrono::steady_clock::now();
+            }
+
+            blocksStarted.store (b + 1);
+            if (when == When::between && b == changeBlock)
+                change (p);
+            fillSine (buffer, amplitude, sineHz, rate, b * blockSize);
+            process (p, buffer);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
         }
 
-        std::thread audio (runBlocks);
-        while (! changeDue)
-            std::this_thread::yield();
-        change (p);
-        audio.join();
+        if (changer.joinable())
+            changer.join();
         return out;
+    }
+
+    static std::chrono::microseconds blockDuration()
+    {
+        return std::chrono::microseconds ((long long) (1.0e6 * blockSize / rate));
     }
 
     static float largestJump (const std::vector<float>& y)
@@ -106,6 +116,7 @@ struct ClickRun
         float excess() const noexcept { return juce::jmax (0.0f, jump - own); }
     };
 
+    /** when is between or duringBlocks. */
     Result measure (When when = When::between) const
     {
         Result r;
