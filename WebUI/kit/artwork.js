@@ -150,10 +150,13 @@ export function createGlow(logo) {
         redraw,
         set(pulse) {
             const weights = glowWeights(pulse);
-            halos.forEach((l, i) => show(l, weights[i].toFixed(3)));
+            // Opacities in hundredths: a step of one is at most two or three
+            // levels of red where the halo is densest, and a level that
+            // jitters by less repaints nothing.
+            halos.forEach((l, i) => show(l, weights[i].toFixed(2)));
             // brightness(1 + 0.1 p) is a straight line from the mark to the
             // brightened mark, so the brightened copy shows at opacity p.
-            show(bright, Math.min(1, Math.max(0, Number(pulse) || 0)).toFixed(3));
+            show(bright, Math.min(1, Math.max(0, Number(pulse) || 0)).toFixed(2));
         },
     };
     // At rest the mark still glows faintly.
@@ -161,9 +164,18 @@ export function createGlow(logo) {
     return glow;
 }
 
-/** The CSS brightness filter at the glow's full pulse, applied to the pixels once. */
+/**
+ * The CSS brightness filter at the glow's full pulse, applied to the pixels
+ * once. A page opened from files in a plain browser may not read its own
+ * images back; the mark then glows without brightening.
+ */
 function brighten(g, width, height) {
-    const image = g.getImageData(0, 0, width, height);
+    let image;
+    try {
+        image = g.getImageData(0, 0, width, height);
+    } catch {
+        return;
+    }
     const data = image.data;
     for (let i = 0; i < data.length; i += 4) {
         data[i] = Math.min(255, data[i] * GLOW_BRIGHTNESS);
