@@ -16,7 +16,7 @@ endif
 
 STANDALONE := $(BUILD_DIR)/Morkhaal_artefacts/Release/Standalone/Morkhaal
 
-.PHONY: all bootstrap configure build run test tsan-test web-test bench page-bench editor-cpu clean
+.PHONY: all bootstrap configure build run test tsan-test web-test bench page-bench editor-cpu editor-cpu-host clean
 
 all: build
 
@@ -77,7 +77,7 @@ bench: build
 		--benchmark_out=$(BUILD_DIR)/bench-startup.json --benchmark_out_format=json > $(BUILD_DIR)/bench-startup.txt
 	@$(BUILD_DIR)/bin/morkhaal-bench-report $(BUILD_DIR)/bench.json $(BUILD_DIR)/bench-editor.json $(BUILD_DIR)/bench-startup.json
 	@$(BUILD_DIR)/bin/morkhaal-alias-report
-	@$(MAKE) --no-print-directory page-bench editor-cpu
+	@$(MAKE) --no-print-directory page-bench editor-cpu editor-cpu-host
 
 # The display's drawing time per picture and the page's CPU share, in
 # headless Chromium with recorded frames; raw figures in page-bench.json.
@@ -86,11 +86,18 @@ page-bench: build
 	@cd tests/web && npm ci --no-audit --no-fund --silent --cache $(WEB_OUT)/npm-cache
 	@cd tests/web && node display.bench.mjs --out $(abspath $(BUILD_DIR))/page-bench.json
 
-# The whole editor's CPU share: the standalone in the full view with EQ 1 on
-# the display, under a private Xvfb, over ten seconds.
+# The whole editor's CPU share under a private Xvfb, over ten seconds: the
+# standalone in silence and the editor with a kick playing, in both views.
 editor-cpu: build
-	@echo "Measuring the standalone editor's CPU share under Xvfb (about half a minute)..."
+	@echo "Measuring the standalone editor's CPU share under Xvfb (about two minutes)..."
 	@scripts/editor-cpu.sh $(BUILD_DIR) 10
+
+# The same in Debian's LV2 host on a dummy JACK server with pink noise
+# flowing, peers' editors alongside; installs the host and the generator.
+editor-cpu-host: build
+	@bash scripts/bootstrap.sh --bench
+	@echo "Measuring the editor's CPU share in jalv.gtk3 under Xvfb (about two minutes)..."
+	@scripts/editor-cpu-host.sh $(BUILD_DIR) 10
 
 clean:
 	@rm -rf $(BUILD_DIR) $(TSAN_DIR)

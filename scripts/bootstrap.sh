@@ -33,6 +33,12 @@ packages=(
     lv2-dev sordi
     chromium
 )
+# The editor's CPU measured in a real LV2 host (scripts/editor-cpu-host.sh,
+# run by make bench) needs the host, a JACK server and a test-signal
+# generator; nothing else needs them, so only --bench installs them.
+if [ "${1:-}" = "--bench" ]; then
+    packages+=(jalv jackd2 x42-plugins)
+fi
 # The page's tests run under Node and npm; a machine that already has them
 # keeps its own.
 if ! command -v npm >/dev/null 2>&1; then

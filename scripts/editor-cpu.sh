@@ -4,10 +4,12 @@
 # child and the web engine's processes.
 #
 # 1. The standalone application as a user opens it, in the full view with
-#    EQ 1 on the display; it has no audio device here, so it runs in silence.
+#    EQ 1 on the display, then in the easy view; it has no audio device here,
+#    so it runs in silence.
 # 2. The editor in a program of its own while a kick plays through the
 #    processor (build/bin/morkhaal-editor-cpu), so the display draws every
-#    frame; the processor's own work is left out of that figure.
+#    frame and the wordmark glows, in the full view and then the easy view;
+#    the processor's own work is left out of that figure.
 #
 #   scripts/editor-cpu.sh [BUILD_DIR] [SECONDS]
 #
@@ -39,8 +41,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$frames_tool" --standalone-settings "$home/.config/Morkhaal.settings"
-
 ticks_per_second=$(getconf CLK_TCK)
 
 # Every process under a pid, the pid included.
@@ -70,41 +70,52 @@ sample() {
     done
 }
 
-setsid env HOME="$home" xvfb-run -a -s "-screen 0 1600x1200x24" "$standalone" > "$home/standalone.log" 2>&1 &
-runner=$!
+standalone_share() {
+    local view=$1
+    shift
+    "$frames_tool" --standalone-settings "$home/.config/Morkhaal.settings" "$@"
+    setsid env HOME="$home" xvfb-run -a -s "-screen 0 1600x1200x24" "$standalone" > "$home/standalone.log" 2>&1 &
+    runner=$!
 
-# The host is the standalone's first process; wait for the web engine.
-host=""
-for _ in $(seq 1 100); do
-    sleep 0.2
-    for pid in $(tree_of "$runner"); do
-        if [[ $(cat "/proc/$pid/comm" 2> /dev/null) == Morkhaal && -z $host ]]; then host=$pid; fi
+    # The host is the standalone's first process; wait for the web engine.
+    local host=""
+    for _ in $(seq 1 100); do
+        sleep 0.2
+        for pid in $(tree_of "$runner"); do
+            if [[ $(cat "/proc/$pid/comm" 2> /dev/null) == Morkhaal && -z $host ]]; then host=$pid; fi
+        done
+        [[ -n $host ]] && pgrep -P "$host" > /dev/null && break
     done
-    [[ -n $host ]] && pgrep -P "$host" > /dev/null && break
-done
-[[ -n $host ]] || { echo "editor-cpu: the standalone did not start" >&2; cat "$home/standalone.log" >&2; exit 1; }
+    [[ -n $host ]] || { echo "editor-cpu: the standalone did not start" >&2; cat "$home/standalone.log" >&2; exit 1; }
 
-sleep "$settle"
-before=$(sample "$host")
-sleep "$seconds"
-after=$(sample "$host")
+    sleep "$settle"
+    local before after
+    before=$(sample "$host")
+    sleep "$seconds"
+    after=$(sample "$host")
 
-echo "The standalone, full view, EQ 1 on the display, silence, $seconds s:"
-awk -v seconds="$seconds" -v hz="$ticks_per_second" '
-    NR == FNR { start[$1] = $3; next }
-    {
-        used = ($1 in start) ? $3 - start[$1] : $3
-        share = 100 * used / hz / seconds
-        total += share
-        printf "  %-8s %-24s %6.2f %%\n", $1, $2, share
-    }
-    END { printf "  total                             %6.2f %% of one core over %d s\n", total, seconds }
-' <(echo "$before") <(echo "$after")
+    echo "The standalone, $view, silence, $seconds s:"
+    awk -v seconds="$seconds" -v hz="$ticks_per_second" '
+        NR == FNR { start[$1] = $3; next }
+        {
+            used = ($1 in start) ? $3 - start[$1] : $3
+            share = 100 * used / hz / seconds
+            total += share
+            printf "  %-8s %-24s %6.2f %%\n", $1, $2, share
+        }
+        END { printf "  total                             %6.2f %% of one core over %d s\n", total, seconds }
+    ' <(echo "$before") <(echo "$after")
 
-# One measurement at a time: the standalone goes before the next one starts.
-kill -TERM -- "-$runner" 2> /dev/null || true
-wait "$runner" 2> /dev/null || true
-runner=""
+    # One measurement at a time: the standalone goes before the next one starts.
+    kill -TERM -- "-$runner" 2> /dev/null || true
+    wait "$runner" 2> /dev/null || true
+    runner=""
+    echo ""
+}
 
-echo ""
+standalone_share "full view, EQ 1 on the display"
+standalone_share "easy view" --easy
+
 HOME="$home" xvfb-run -a -s "-screen 0 1600x1200x24" "$playing_tool" --seconds "$seconds" --settle "$settle" --time-draws
+echo ""
+HOME="$home" xvfb-run -a -s "-screen 0 1600x1200x24" "$playing_tool" --seconds "$seconds" --settle "$settle" --easy

@@ -68,8 +68,8 @@ const crisp = (v) => Math.round(v) + 0.5;
 
 // A straight 1-pixel line on a whole pixel: a filled rectangle covers exactly
 // the pixels a crisp stroke would, at a fraction of a stroke's raster cost.
-const hLine = (x0, x1, y) => ctx.fillRect(x0, Math.round(y), x1 - x0, 1);
-const vLine = (x, y0, y1) => ctx.fillRect(Math.round(x), Math.min(y0, y1), 1, Math.abs(y1 - y0));
+const hLine = (x0, x1, y, g = ctx) => g.fillRect(x0, Math.round(y), x1 - x0, 1);
+const vLine = (x, y0, y1, g = ctx) => g.fillRect(Math.round(x), Math.min(y0, y1), 1, Math.abs(y1 - y0));
 
 const DASH = [3, 4];
 const TRANSFER_GRID = [-1, 0, 1];
@@ -248,20 +248,43 @@ function drawEqPicture(width, height) {
     ctx.restore();
 }
 
-function drawEqGrid(width, ph) {
-    ctx.fillStyle = pal.grid;
-    for (const hz of GRID_HZ) vLine(hzToX(hz, width), 0, ph);
-    for (const db of GRID_DB) hLine(0, width, dbToY(db, ph));
-    ctx.fillStyle = pal.threshold;
-    hLine(0, width, dbToY(0, ph));
+// The grid and its labels change only with the size and the tokens, so they
+// are drawn once into a layer of their own and copied in whole at each draw:
+// text is the dearest thing a software-painted canvas draws.
+const gridCache = { canvas: null, ctx: null, key: '' };
 
-    ctx.font = fonts.axis;
-    ctx.fillStyle = pal.textDim;
-    ctx.globalAlpha = 0.6;
-    ctx.textAlign = 'left';
-    for (const [hz, text] of LABEL_HZ) ctx.fillText(text, Math.round(hzToX(hz, width)) + 3, ph - 4);
-    for (const [db, text] of LABEL_DB) ctx.fillText(text, 3, Math.round(dbToY(db, ph)) - 3);
-    ctx.globalAlpha = 1;
+function gridLayer(width, ph) {
+    const c = gridCache;
+    const key = `${width} ${ph} ${pal.grid} ${pal.threshold} ${pal.textDim} ${fonts.axis}`;
+    if (c.key === key) return c.canvas;
+    c.canvas ??= document.createElement('canvas');
+    c.ctx ??= c.canvas.getContext('2d');
+    c.key = key;
+    c.canvas.width = Math.round(width * 2);
+    c.canvas.height = Math.round(ph * 2);
+    const g = c.ctx;
+    g.setTransform(2, 0, 0, 2, 0, 0);
+    g.clearRect(0, 0, width, ph);
+
+    g.fillStyle = pal.grid;
+    for (const hz of GRID_HZ) vLine(hzToX(hz, width), 0, ph, g);
+    for (const db of GRID_DB) hLine(0, width, dbToY(db, ph), g);
+    g.fillStyle = pal.threshold;
+    hLine(0, width, dbToY(0, ph), g);
+
+    g.font = fonts.axis;
+    g.fillStyle = pal.textDim;
+    g.globalAlpha = 0.6;
+    g.textAlign = 'left';
+    for (const [hz, text] of LABEL_HZ) g.fillText(text, Math.round(hzToX(hz, width)) + 3, ph - 4);
+    for (const [db, text] of LABEL_DB) g.fillText(text, 3, Math.round(dbToY(db, ph)) - 3);
+    g.globalAlpha = 1;
+    return c.canvas;
+}
+
+function drawEqGrid(width, ph) {
+    const layer = gridLayer(width, ph);
+    ctx.drawImage(layer, 0, 0, layer.width / 2, layer.height / 2);
 }
 
 /** A level, not a gain: its own scale, filled from the bottom of the plot. */

@@ -7,15 +7,18 @@ import { bridge, values, viewState, controls, chainOrder, selectedStage } from '
 import { refreshConditionalStates } from '../core/conditional.js';
 import { view } from '../core/view-ops.js';
 import { el, row, createKnob } from '../kit/controls.js';
-import { creditImage, wordmarkImage } from '../kit/artwork.js';
+import { creditImage, wordmarkImage, createGlow } from '../kit/artwork.js';
 
 const BAND = (suffix) => eqBandId(1, 2, suffix);
 const TWIN = (suffix) => eqBandId(1, 3, suffix);
 
 let modeButtons = null;
+let glow = null;
 
 export function buildEasy() {
-    const brand = row('easy-brand', wordmarkImage('easy-logo'), creditImage(null, 'easy-credit'));
+    const logo = wordmarkImage('easy-logo');
+    glow = createGlow(logo);
+    const brand = row('easy-brand', ...glow.layers, logo, creditImage(null, 'easy-credit'));
 
     const big = (id, label, mirror) => createKnob(id, { big: true, label, mirrors: mirror ? [mirror] : [] });
     const knobsRow = row(
@@ -139,6 +142,7 @@ let logoLevel = 0;
 function resetGlow() {
     logoLevel = 0;
     document.querySelector('.easy-logo')?.style.setProperty('--pulse', '0');
+    glow?.set(0);
 }
 
 /** The wordmark glows with the input level: rises at once, falls slowly. */
@@ -152,4 +156,5 @@ export function pulseLogo(inputDb) {
     } else {
         logo?.style.setProperty('--pulse', logoLevel.toFixed(3));
     }
+    glow?.set(logoLevel);
 }

@@ -11,15 +11,18 @@ function meterBar() {
     const bar = el('div', 'meter');
     const fill = el('div', 'meter-fill');
     bar.append(fill);
-    return { bar, fill, right: '' };
+    return { bar, fill, scale: '' };
 }
 
-// The fill is anchored at the left; its right edge moves.
+// The fill spans the bar and is squeezed from its left edge. A transform
+// repaints only the bar, where moving an edge lays the header out again and,
+// with a transition, paints between frames too: in a web view painted
+// without a GPU that was most of what the meters cost.
 function show(meter, levelDb) {
-    const right = `${(100 - meterWidth(levelDb)).toFixed(2)}%`;
-    if (meter.right === right) return;
-    meter.right = right;
-    meter.fill.style.right = right;
+    const scale = `scaleX(${(meterWidth(levelDb) / 100).toFixed(4)})`;
+    if (meter.scale === scale) return;
+    meter.scale = scale;
+    meter.fill.style.transform = scale;
 }
 
 export const meterUI = {

@@ -180,6 +180,30 @@ describe('the canvas', () => {
         assert.deepEqual(sizes.buffer, sizes.layout.map((v) => v * 2));
     });
 
+    test('the grid, drawn once and kept, follows the canvas to every new size', async (t) => {
+        const page = await open(t);
+        const threshold = await tokenColour(page, '--scope-threshold');
+        const grid = await tokenColour(page, '--scope-grid');
+        // The 0 dB line and the 1 kHz line land where this size puts them, and
+        // nothing is left where the last size put the 0 dB line.
+        let last = null;
+        for (const height of ['200px', '320px', '']) {
+            await page.evaluate((h) => {
+                document.querySelector('.display-wrap').style.flex = h ? `0 0 ${h}` : '';
+            }, height);
+            await show(page);
+            const g = await canvasGeometry(page);
+            const zero = Math.round(dbToY(0, g.ph));
+            assertColour(await pixelAt(page, 40.25, zero + 0.25), threshold, `0 dB line at ${g.height} px`, 4);
+            assertColour(await pixelAt(page, Math.round(hzToX(1000, g.width)) + 0.25, 10.25), grid, `1 kHz line at ${g.height} px`, 4);
+            if (last !== null && last !== zero) {
+                const stale = await pixelAt(page, 40.25, last + 0.25);
+                assert.ok(!isColour(stale, threshold, 4), `the last size's 0 dB line is gone at ${g.height} px`);
+            }
+            last = zero;
+        }
+    });
+
     test('missing frame arrays draw nothing in their place; the grid and the nodes still draw', async (t) => {
         const page = await open(t);
         const g = await canvasGeometry(page);

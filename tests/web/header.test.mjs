@@ -16,6 +16,7 @@ import { launchBrowser, openPage } from './support/browser.mjs';
 import { fakeBackend } from './support/fake-backend.mjs';
 import { stepTarget, presetRows } from '../../WebUI/data/preset-list.js';
 import { meterWidth, gearPath } from '../../WebUI/data/header-shapes.js';
+import { GLOW_STEPS, glowAt, glowWeights } from '../../WebUI/data/glow.js';
 
 const SHOT_DIR = process.env.MORKHAAL_SHOT_DIR ?? path.join(os.tmpdir(), 'morkhaal-shots');
 
@@ -85,6 +86,34 @@ describe('preset list arithmetic', () => {
         assert.equal(near(3.6), 2, 'the hole, drawn as two half circles');
         assert.equal(radii.length, 34);
         assert.equal((d.match(/Z/g) ?? []).length, 2, 'outline and hole');
+    });
+});
+
+describe('the glow in layers', () => {
+    test('the layers shown add up to the glow at every pulse, and at a drawn blur only that layer shows', () => {
+        const spacing = Math.max(...GLOW_STEPS.slice(1).map((b, i) => b - GLOW_STEPS[i]));
+        for (let k = 0; k <= 40; k++) {
+            const pulse = k / 40;
+            const weights = glowWeights(pulse);
+            const { blur, alpha } = glowAt(pulse);
+            const sum = weights.reduce((a, b) => a + b, 0);
+            assert.ok(Math.abs(sum - alpha) < 1e-12, `pulse ${pulse}: ${sum} against ${alpha}`);
+            assert.ok(weights.filter((w) => w > 0).length <= 2, `pulse ${pulse}: ${weights}`);
+            // the layers shown are the drawn blurs either side of the wanted one
+            weights.forEach((w, i) => {
+                if (w > 0) assert.ok(Math.abs(GLOW_STEPS[i] - blur) <= spacing, `pulse ${pulse}: blur ${blur}, layer ${GLOW_STEPS[i]}`);
+            });
+        }
+        const cases = [
+            [0, [0.22, 0, 0]],
+            [0.5, [0, 0.445, 0]],
+            [1, [0, 0, 0.67]],
+            [-3, [0.22, 0, 0]],
+            [7, [0, 0, 0.67]],
+            [NaN, [0.22, 0, 0]],
+        ];
+        for (const [pulse, expected] of cases)
+            glowWeights(pulse).forEach((w, i) => assert.ok(Math.abs(w - expected[i]) < 1e-12, `pulse ${pulse}: ${glowWeights(pulse)}`));
     });
 });
 
@@ -688,6 +717,41 @@ describe('easy view', () => {
         assert.equal(pulses[1], '1.000');
         assert.notEqual(pulses[2], '0', 'still glowing after 45 frames');
         assert.equal(pulses[3], '0');
+    });
+
+    test('the halo lies centred behind the wordmark and only its opacity follows the pulse', async (t) => {
+        const { page } = await openBare(t);
+        await page.waitForFunction(() => document.querySelector('.easy-logo').complete);
+        const look = (db) =>
+            page.evaluate(async (db) => {
+                const { pulseLogo } = await import('/views/easy.js');
+                if (db !== null) pulseLogo(db);
+                await new Promise(requestAnimationFrame);
+                const logo = document.querySelector('.easy-logo').getBoundingClientRect();
+                return [...document.querySelectorAll('.easy-brand .glow-layer')].map((c) => {
+                    const r = c.getBoundingClientRect();
+                    const style = getComputedStyle(c);
+                    return {
+                        dx: r.left + r.width / 2 - (logo.left + logo.width / 2),
+                        dy: r.top + r.height / 2 - (logo.top + logo.height / 2),
+                        around: r.width > logo.width && r.height > logo.height,
+                        buffer: [c.width, c.height],
+                        shown: style.visibility === 'visible' ? Number(style.opacity) : 0,
+                        behind: c.compareDocumentPosition(document.querySelector('.easy-logo')) & Node.DOCUMENT_POSITION_FOLLOWING,
+                    };
+                });
+            }, db);
+        const rest = await look(null);
+        assert.equal(rest.length, 3);
+        for (const layer of rest) {
+            assert.ok(Math.abs(layer.dx) <= 1 && Math.abs(layer.dy) <= 1, JSON.stringify(layer));
+            assert.ok(layer.around && layer.behind, JSON.stringify(layer));
+        }
+        assert.deepEqual(rest.map((l) => l.shown), [0.22, 0, 0]);
+        const hit = await look(0);
+        assert.deepEqual(hit.map((l) => l.shown), [0, 0, 0.67]);
+        assert.deepEqual(hit.map((l) => l.buffer), rest.map((l) => l.buffer), 'nothing drawn again for a pulse');
+        await shot(page, 'easy-view-glow-full.png');
     });
 
     test('dragging Crunch asks for at most one macro application per display frame', async (t) => {

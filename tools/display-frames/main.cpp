@@ -5,11 +5,14 @@
 // and timed with real frames and no plug-in behind it.
 //
 //   morkhaal-display-frames --out FILE.json [--kick KICK.wav]
-//   morkhaal-display-frames --standalone-settings FILE
+//   morkhaal-display-frames --standalone-settings FILE [--easy]
+//   morkhaal-display-frames --state [--easy]
 //
 // Without --kick the kick is synthesised, so the output is the same on every
 // machine. --standalone-settings writes a settings file that opens the
-// standalone application in the full view with EQ 1 on the display.
+// standalone application in the full view with EQ 1 on the display (the easy
+// view with --easy); --state prints that state as Base64 text, the way the
+// LV2 plug-in keeps it in a host's saved session.
 
 #include "Editor/NativeFunctions.h"
 #include "Engine/PluginProcessor.h"
@@ -212,18 +215,23 @@ int writeFrames (const juce::File& out, const juce::File& kickFile)
     return 0;
 }
 
-int writeStandaloneSettings (const juce::File& out)
+/** A fresh instance's state with EQ 1 on the display, in either view, as a host stores it: Base64 text. */
+juce::String freshState (bool easy)
 {
     MorkhaalAudioProcessor p;
-    p.easyMode = false;
+    p.easyMode = easy;
     p.selectedStage = skarn::pid::eq1;
     juce::MemoryBlock state;
     p.getStateInformation (state);
+    return state.toBase64Encoding();
+}
 
+int writeStandaloneSettings (const juce::File& out, bool easy)
+{
     juce::PropertiesFile::Options options;
     options.applicationName = "Morkhaal";
     juce::PropertiesFile settings (out, options);
-    settings.setValue ("filterState", state.toBase64Encoding());
+    settings.setValue ("filterState", freshState (easy));
     if (! settings.save())
     {
         std::cerr << "morkhaal-display-frames: cannot write " << out.getFullPathName() << std::endl;
@@ -246,12 +254,19 @@ int main (int argc, char** argv)
         return i >= 0 && i + 1 < args.size() ? juce::File::getCurrentWorkingDirectory().getChildFile (args[i + 1]) : juce::File();
     };
 
+    const auto easy = args.contains ("--easy");
     if (const auto settings = valueOf ("--standalone-settings"); settings != juce::File())
-        return writeStandaloneSettings (settings);
+        return writeStandaloneSettings (settings, easy);
+    if (args.contains ("--state"))
+    {
+        std::cout << freshState (easy) << std::endl;
+        return 0;
+    }
     if (const auto out = valueOf ("--out"); out != juce::File())
         return writeFrames (out, valueOf ("--kick"));
 
     std::cerr << "usage: morkhaal-display-frames --out FILE.json [--kick KICK.wav]\n"
-                 "       morkhaal-display-frames --standalone-settings FILE" << std::endl;
+                 "       morkhaal-display-frames --standalone-settings FILE [--easy]\n"
+                 "       morkhaal-display-frames --state [--easy]" << std::endl;
     return 2;
 }
