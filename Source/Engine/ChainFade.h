@@ -20,13 +20,22 @@ class ChainFade
 public:
     static constexpr double fadeSeconds = 0.004;
 
+    /** How long a new order runs unheard at silence before it fades in: a
+        stage that moved meets another signal than the one its filters and
+        lines hold, and settles on it first. */
+    static constexpr double primeSeconds = 0.015;
+
     /** Fade length at a processing rate; a running fade is kept in step. */
     void setProcessingRate (double rate) noexcept
     {
         const auto newLength = std::max (1, (int) (fadeSeconds * rate + 0.5));
         position = (int) ((long long) position * newLength / length);
         length = newLength;
+        primeLength = std::max (0, (int) (primeSeconds * rate + 0.5));
     }
+
+    /** Overrides the priming time, in samples (0: none). */
+    void setPrimeLength (int samples) noexcept { primeLength = std::max (0, samples); }
 
     /** Runs `chain` from now on, at full level (after a preparation). */
     void jumpTo (const ChainOrder& chain) noexcept
@@ -49,6 +58,7 @@ public:
         {
             case Phase::steady:   start (Phase::fadingOut, running, 0); break;
             case Phase::fadingIn: start (Phase::fadingOut, running, length - position); break;
+            case Phase::priming:  phase = Phase::silent; dipping = true; return;
             case Phase::fadingOut:
             case Phase::silent:   break;
         }
@@ -64,7 +74,7 @@ public:
 
     /** The wet signal is silent at the start of the next block: a dip has
         reached the bottom and the next block fades in. */
-    bool isSilent() const noexcept { return phase == Phase::silent; }
+    bool isSilent() const noexcept { return phase == Phase::silent || phase == Phase::priming; }
 
     /** The chain the audio thread should run; a fade starts when it is new. */
     void offer (const ChainOrder& latest) noexcept
@@ -87,6 +97,12 @@ public:
 
             case Phase::silent:
                 pending = latest;
+                break;
+
+            case Phase::priming:
+                // Nothing of it is heard yet: the newest order primes instead.
+                if (latest != running)
+                    startPriming (latest);
                 break;
 
             case Phase::fadingIn:
@@ -140,7 +156,20 @@ public:
                     return;
                 }
                 dipping = false;
-                start (Phase::fadingIn, pending, 0);
+                startPriming (pending);
+            }
+
+            if (phase == Phase::priming)
+            {
+                const auto n = std::min (numSamples - done, primeRemaining);
+                run (running, piece, numChannels, n);
+                for (int c = 0; c < numChannels; ++c)
+                    std::fill (piece[c], piece[c] + n, 0.0f);
+                primeRemaining -= n;
+                done += n;
+                if (primeRemaining <= 0)
+                    start (Phase::fadingIn, running, 0);
+                continue;
             }
 
             const auto n = std::min (numSamples - done, length - position);
@@ -166,7 +195,7 @@ public:
                     silencedHere = true;
                 }
                 else if (phase == Phase::fadingOut)
-                    start (Phase::fadingIn, pending, 0);
+                    startPriming (pending);
                 else
                     phase = Phase::steady;
                 running = pending;
@@ -175,7 +204,16 @@ public:
     }
 
 private:
-    enum class Phase { steady, fadingOut, silent, fadingIn };
+    enum class Phase { steady, fadingOut, silent, priming, fadingIn };
+
+    /** The new order runs unheard for the priming time, then fades in. */
+    void startPriming (const ChainOrder& next) noexcept
+    {
+        running = pending = next;
+        position = 0;
+        primeRemaining = primeLength;
+        phase = primeRemaining > 0 ? Phase::priming : Phase::fadingIn;
+    }
 
     void start (Phase newPhase, const ChainOrder& next, int newPosition) noexcept
     {
@@ -190,6 +228,7 @@ private:
     Phase phase = Phase::steady;
     int length = 1;
     int position = 0;
+    int primeLength = 0, primeRemaining = 0;
     bool dipping = false;
     bool silenceHeld = false;
 };

@@ -220,7 +220,9 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
     // Changes while playing still travel through the asynchronous update.
     setLatencySamples (chooseOversampling().latency);
 
-    // A fresh start plays the current chain at once, without fading it in.
+    // A fresh start plays the current setting and chain at once, without
+    // dipping or fading them in.
+    settingSwapsSeen = settingSwapRequests.load();
     audioChain = getPublishedChain();
     chainFade.jumpTo (audioChain);
 }
@@ -492,12 +494,15 @@ float MorkhaalAudioProcessor::ceilingLimit() const noexcept
 
 void MorkhaalAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, bool& anyClipped) noexcept
 {
-    // The first block after a preparation starts at the ceiling set: a limit
-    // gliding down from an older one would let it through louder than asked.
-    if (ceilingPrimed)
-        ceilingRamp.setTargetValue (ceilingLimit());
+    // A raised ceiling glides up. A lowered one holds at once, and so does
+    // the first after a preparation: a limit gliding down from an older one
+    // would let the signal through louder than the ceiling set, which a hard
+    // ceiling must never do.
+    const auto ceiling = ceilingLimit();
+    if (ceilingPrimed && ceiling >= ceilingRamp.getCurrentValue())
+        ceilingRamp.setTargetValue (ceiling);
     else
-        ceilingRamp.setCurrentAndTargetValue (ceilingLimit());
+        ceilingRamp.setCurrentAndTargetValue (ceiling);
     ceilingPrimed = true;
 
     const bool ceilingMoves = ceilingRamp.isSmoothing();

@@ -152,6 +152,13 @@ void MorkhaalAudioProcessor::reportRestoredValuesExactly()
     // that. Every stepped parameter is put on its exact step instead. Floats
     // are left as the tree set them: writing them again through the
     // normalised form could move them by a rounding step.
+    //
+    // An LV2 host learns values only from what the plug-in sends it, and a
+    // stepped value it set (0.08 for a choice whose step is 0) is snapped
+    // here without a word back; unless the restore changes it, the host
+    // would go on showing 0.08. There every stepped value is sent after a
+    // restore. A VST3 host is given every value by the wrapper itself.
+    const auto announceEveryStep = wrapperType == wrapperType_LV2;
     for (auto* parameter : getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
@@ -165,5 +172,7 @@ void MorkhaalAudioProcessor::reportRestoredValuesExactly()
         const auto exact = ranged->convertTo0to1 (raw->load());
         if (! juce::exactlyEqual (ranged->getValue(), exact))
             ranged->setValueNotifyingHost (exact);
+        else if (announceEveryStep)
+            ranged->sendValueChangedMessageToListeners (exact);
     }
 }

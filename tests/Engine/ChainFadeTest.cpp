@@ -23,12 +23,14 @@ struct Heard
     float gain;
 };
 
-/** Plays blocks of ones through a fade four samples long; each sample comes
-    back as the chain that processed it and the level it left at. */
-std::vector<Heard> play (const std::vector<Step>& steps)
+/** Plays blocks of ones through a fade four samples long, and a new order's
+    priming `prime` samples long; each sample comes back as the chain that
+    processed it and the level it left at. */
+std::vector<Heard> play (const std::vector<Step>& steps, int prime = 0)
 {
     skarn::ChainFade fade;
     fade.setProcessingRate (1000.0);   // 4 ms = 4 samples
+    fade.setPrimeLength (prime);
     fade.jumpTo (skarn::parseChainOrder ("0,1"));
 
     std::vector<Heard> heard;
@@ -106,6 +108,32 @@ TEST (ChainFade, OrdersHandOverThroughSilenceAndTurnRoundMidFade)
             EXPECT_FLOAT_EQ (heard[i].gain, c.expected[i].gain) << c.what << ", sample " << i;
         }
     }
+}
+
+TEST (ChainFade, ANewOrderRunsUnheardBeforeItFadesIn)
+{
+    // Three samples of priming: the new order already runs, at silence, so
+    // a stage that moved settles on its new input before it is heard.
+    const std::vector<Heard> expected {
+        { "0,1", 0.75f }, { "0,1", 0.5f }, { "0,1", 0.25f }, { "0,1", 0 },
+        { "0,2", 0 }, { "0,2", 0 }, { "0,2", 0 },
+        { "0,2", 0.25f }, { "0,2", 0.5f }, { "0,2", 0.75f }, { "0,2", 1 }, { "0,2", 1 },
+    };
+    const auto heard = play ({ { "0,2", 3 }, { nullptr, 9 } }, 3);
+    ASSERT_EQ (heard.size(), expected.size());
+    for (size_t i = 0; i < heard.size(); ++i)
+    {
+        EXPECT_EQ (heard[i].chain, expected[i].chain) << "sample " << i;
+        EXPECT_FLOAT_EQ (heard[i].gain, expected[i].gain) << "sample " << i;
+    }
+
+    // An order offered while priming takes over the priming at once.
+    const auto switched = play ({ { "0,2", 5 }, { "0,3", 5 } }, 3);
+    ASSERT_EQ (switched.size(), 10u);
+    EXPECT_EQ (switched[4].chain, "0,2");
+    EXPECT_EQ (switched[5].chain, "0,3");
+    EXPECT_FLOAT_EQ (switched[5].gain, 0.0f);
+    EXPECT_FLOAT_EQ (switched[8].gain, 0.25f);
 }
 
 TEST (ChainFade, ADipHoldsTheOldSettingsOnlyWhileFadingOut)

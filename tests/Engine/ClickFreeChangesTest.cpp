@@ -56,7 +56,8 @@ struct Case
 // cutoff, a reverb's mix, a stage added, removed or moved); now by 0.01 at
 // most. The same held for the filter's drive and mix, the flanger's delay,
 // the distortion's tone, an EQ's band frequency, cuts and output, and the
-// ceiling (0.04 to 0.6 before they glided). Each change is made between two
+// ceiling raised (0.04 to 0.6 before they glided; a lowered ceiling holds at
+// once, as a hard ceiling must). Each change is made between two
 // blocks and from another thread while blocks run.
 constexpr float largestStepBeyond = largestClickBeyond;
 
@@ -104,7 +105,6 @@ const Case cases[] {
     { "output gain -24 -> +24 dB", only ("0", { { skarn::pid::outputGain, -24.0f } }), set ({ { skarn::pid::outputGain, 24.0f } }), 0.04f },
     { "dry/wet 0 -> 100 %", only ("0,1", { { "ds1_drive", 90.0f }, { skarn::pid::dryWet, 0.0f } }), set ({ { skarn::pid::dryWet, 100.0f } }), 0.5f },
     { "ceiling -12 -> 0 dB", only ("0", { { skarn::pid::ceiling, -12.0f } }), set ({ { skarn::pid::ceiling, 0.0f } }), 0.9f },
-    { "ceiling 0 -> -12 dB", only ("0"), set ({ { skarn::pid::ceiling, -12.0f } }), 0.9f },
     { "stage added", only ("0", { { "ds1_drive", 90.0f } }), chain ("0,1"), 0.5f },
     { "stage removed", only ("0,1", { { "ds1_drive", 90.0f } }), chain ("0"), 0.5f },
     { "stage moved", only ("0,1,26", { { "ds1_drive", 90.0f }, { "ft1_cutoff", 400.0f }, { "ft1_resonance", 70.0f } }),

@@ -630,8 +630,9 @@ TEST_P (StateRoundTrip, EveryParameterReportsExactlyTheRestoredValue)
     ASSERT_NE (source.instance, nullptr);
     auto& p = *source.instance;
     const auto parameters = automatableParameters (p);
-    const auto expected = parameterValues (p);
-    ASSERT_EQ (expected.size(), parameters.size());
+    std::vector<float> expected;
+    for (auto* parameter : parameters)
+        expected.push_back (parameter->getValue());
 
     juce::Random random (2424);
     for (int round = 0; round < 4; ++round)
@@ -647,6 +648,7 @@ TEST_P (StateRoundTrip, EveryParameterReportsExactlyTheRestoredValue)
             }
             parameter->setValueNotifyingHost (value);
         }
+
         if (format() == Format::lv2)
             processSilence (p, 64, 1);
 
