@@ -880,12 +880,19 @@ TEST_P (HostedEditor, OpensAndClosesWhileAudioRuns)
 
     // Every editor and instance is gone: whatever the web view started must
     // end with them, given a generous moment to do so.
+    // (JUCE's desktop code asks `gsettings` for the display's scale factor on
+    // its own account and stops waiting after 200 ms; on a loaded machine
+    // without a session bus the query can outlive the wait here. It is not
+    // the web view's and is passed over.)
     juce::StringArray left;
     pumpUntil ([&]
     {
         left = childProcesses();
         for (const auto& existing : before)
             left.removeString (existing);
+        for (int i = left.size(); --i >= 0;)
+            if (left[i].endsWith (" gsettings"))
+                left.remove (i);
         return left.isEmpty();
     }, 10000);
     EXPECT_TRUE (left.isEmpty()) << name() << ": processes still running after every editor and instance closed: "
@@ -1150,6 +1157,42 @@ TEST_P (OfflineRender, WithTheOptionOnRendersAsRealtimeEightTimesAtTheSameLatenc
     float largest = 0.0f;
     EXPECT_EQ (firstDifference (expected, offline, largest), -1)
         << name() << ": the offline render differs from realtime 8x by up to " << largest;
+}
+
+TEST_P (OfflineRender, AnAutomatedMacroRendersTheSameOfflineAsInRealtimeAndEveryTime)
+{
+    // The host ramps Crunch block by block. Offline the plug-in's message
+    // thread may never turn between blocks; in realtime it turns whenever it
+    // does. The stages must follow the knob at the block it moved in.
+    const auto render = [this] (bool offline, bool pumping)
+    {
+        auto x = open (48000.0, 512);
+        if (x == nullptr)
+            return juce::AudioBuffer<float>();
+        juce::AudioProcessorParameter* crunch = nullptr;
+        for (auto* parameter : automatableParameters (*x))
+            if (parameter->getName (64) == "Crunch")
+                crunch = parameter;
+        EXPECT_NE (crunch, nullptr) << name();
+        if (crunch == nullptr)
+            return juce::AudioBuffer<float>();
+
+        x->setNonRealtime (offline);
+        prepare (*x, 48000.0, 512);
+        auto audio = makeKicks (48000.0, channelsOf (*x), 512 * 40, -6.0f);
+        renderInPlace (*x, audio, { 512 },
+                       [&] (int start, int) { crunch->setValueNotifyingHost ((float) start / (float) audio.getNumSamples()); },
+                       [&] (const juce::AudioBuffer<float>&, int) { if (pumping) pumpFor (5); });
+        return audio;
+    };
+
+    const auto offline = render (true, false);
+    ASSERT_GT (offline.getNumSamples(), 0);
+    float largest = 0.0f;
+    EXPECT_EQ (firstDifference (offline, render (true, false), largest), -1)
+        << name() << ": two offline renders differ by up to " << largest;
+    EXPECT_EQ (firstDifference (offline, render (false, true), largest), -1)
+        << name() << ": realtime, the message thread turning, differs from offline by up to " << largest;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, OfflineRender, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
