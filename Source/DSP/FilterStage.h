@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DSP/SweepGroups.h"
+
 #include "DSP/LinearRamps.h"
 #include "Parameters/ParameterReader.h"
 #include "DSP/SeqLockSnapshot.h"
@@ -65,6 +67,12 @@ public:
 
     /** Clears the states and restarts the LFOs when the rate actually changes. */
     void setProcessingRate (double rate) noexcept;
+
+    /** The host's timeline is at `seconds` from its start: the LFO moves to
+        where it would be had it run from position zero at its current rate.
+        Called when playback starts or jumps, so an export sounds the same
+        whatever the pre-roll before it. Audio thread. */
+    void alignLfo (double seconds) noexcept { alignLfoPhases (channels, (double) lfoRate, seconds); }
 
     /** New settings, once per block. A new cutoff is reached by a glide of a
         few milliseconds, even in pitch, redesigning the filter every sample

@@ -88,4 +88,18 @@ void runInSweepGroups (std::vector<Channel>& channels, float* const* audio, int 
                     channels[(size_t) m].lfoPhase = phase;
     }
 }
+/** Puts every channel's LFO where the host's timeline says it is: `rateHz`
+    cycles a second since position zero. Each channel's own offset is added
+    by its sweep as usual, so the channels keep their spread. */
+template <typename Channel>
+void alignLfoPhases (std::vector<Channel>& channels, double rateHz, double timelineSeconds) noexcept
+{
+    if (! (std::isfinite (rateHz) && std::isfinite (timelineSeconds)))
+        return;
+    const auto cycles = rateHz * timelineSeconds;
+    const auto phase = cycles - std::floor (cycles);
+    for (auto& ch : channels)
+        ch.lfoPhase = phase;
+}
+
 } // namespace skarn::dsp

@@ -213,6 +213,8 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
 
     activeOversampling = -1;
     renderingOffline = isNonRealtime();
+    timelineFollowed = false;
+    lfoAlignPending = -1.0;
 
     // The host hears the latency now, before the first block: a VST3 host
     // takes a new one only by restarting the plug-in, and an offline export
@@ -230,6 +232,7 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
 void MorkhaalAudioProcessor::releaseResources()
 {
     stages->reset();
+    timelineFollowed = false;
     dryDelay.reset();
     latencyPad.reset();
     audioChain = getPublishedChain();
@@ -279,6 +282,7 @@ void MorkhaalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         return;
 
     inputLevelDb.store (toDb (inputPeak), std::memory_order_relaxed);
+    followTimeline (numSamples);
 
     // A host may hand over more samples than it announced; the oversamplers
     // and the stages are sized for the announced maximum, so longer blocks are
@@ -305,6 +309,11 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
     // a stage put into the chain later starts with current settings.
     if (! holdSettingsForSwap (n))
         applySettings();
+    if (lfoAlignPending >= 0.0)
+    {
+        stages->alignLfos (lfoAlignPending);
+        lfoAlignPending = -1.0;
+    }
     stages->setAntiAliasing (antiAliasing.load (std::memory_order_relaxed));
     updateRampTargets();
 
@@ -363,6 +372,30 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
     outputPeak = juce::jmax (outputPeak, peakLevel (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), n));
 
     analyser.push (buffer.getArrayOfReadPointers(), numChannels, n);
+}
+
+void MorkhaalAudioProcessor::followTimeline (int numSamples) noexcept
+{
+    // The LFOs run freely from their last reset. While the host plays and
+    // says where its timeline is, a block that does not start where the last
+    // one ended (playback starting, a jump, a loop, an export after any
+    // pre-roll) puts them where the timeline says, so an export sounds the
+    // same whatever came before it. A timeline that runs on is left alone:
+    // realigning every block would step the LFOs whenever their rate moves.
+    const auto* head = getPlayHead();
+    const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+    const auto seconds = position.hasValue() && position->getIsPlaying() ? position->getTimeInSeconds()
+                                                                         : juce::Optional<double>();
+    if (! seconds.hasValue() || ! std::isfinite (*seconds) || *seconds < 0.0)
+    {
+        timelineFollowed = false;
+        return;
+    }
+
+    if (! timelineFollowed || std::abs (*seconds - timelineExpected) > 0.5 / currentSampleRate)
+        lfoAlignPending = *seconds;
+    timelineFollowed = true;
+    timelineExpected = *seconds + numSamples / currentSampleRate;
 }
 
 void MorkhaalAudioProcessor::recoverFromNonFiniteChain (juce::AudioBuffer<float>& buffer, int numChannels) noexcept

@@ -262,6 +262,13 @@ private:
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
     int activeOversampling = 2;
     bool renderingOffline = false; // the host's offline flag as the last block found it
+
+    // Where the host's timeline was expected next (seconds), while it plays;
+    // a block that starts elsewhere aligns the LFOs with it.
+    void followTimeline (int numSamples) noexcept;
+    double timelineExpected = 0.0;
+    bool timelineFollowed = false;
+    double lfoAlignPending = -1.0;
     bool autoGainEnabled = true;
 
     juce::AudioBuffer<float> dryBuffer;

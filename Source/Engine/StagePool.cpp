@@ -84,6 +84,13 @@ void StagePool::setProcessingRate (double rate) noexcept
     settleFades();
 }
 
+void StagePool::alignLfos (double seconds) noexcept
+{
+    for (auto& s : phasers) s.alignLfo (seconds);
+    for (auto& s : flangers) s.alignLfo (seconds);
+    for (auto& s : filters) s.alignLfo (seconds);
+}
+
 void StagePool::readSettings (bool autoGain) noexcept
 {
     for (size_t i = 0; i < eqs.size(); ++i) eqHandover.read[i] = eqParameters[i].read();

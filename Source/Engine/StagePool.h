@@ -65,6 +65,10 @@ public:
         curve, on or off. Audio thread, before processing. */
     void setAntiAliasing (bool enabled) noexcept;
 
+    /** Every LFO (phasers, flangers, filters) to where the host's timeline,
+        at `seconds`, puts it. */
+    void alignLfos (double seconds) noexcept;
+
     /** Processes one chain entry in place; nothing for a position outside
         the catalogue. */
     void run (int stage, float* const* channels, int numChannels, int numSamples) noexcept;
