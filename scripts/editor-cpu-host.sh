@@ -108,18 +108,7 @@ EOF
 full_state=$(state_dir full)
 easy_state=$(state_dir easy --easy)
 
-ticks_per_second=$(getconf CLK_TCK)
-
-tree_of() {
-    local pids=("$1") i=0
-    while ((i < ${#pids[@]})); do
-        local kids
-        kids=$(cat "/proc/${pids[i]}/task/"*/children 2> /dev/null || true)
-        for kid in $kids; do pids+=("$kid"); done
-        i=$((i + 1))
-    done
-    echo "${pids[@]}"
-}
+source "$(dirname "$0")/lib/process-tree.sh"
 
 # Clock ticks used so far by every process of the tree, user and system.
 ticks_of() {

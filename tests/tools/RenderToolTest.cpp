@@ -23,6 +23,18 @@ extern char** environ;
 
 namespace
 {
+/** The same samples, bit for bit, in the same shape. */
+bool same (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (! juce::exactlyEqual (a.getSample (ch, i), b.getSample (ch, i)))
+                return false;
+    return true;
+}
+
 struct RunResult
 {
     int exitCode = -1;
@@ -517,17 +529,6 @@ TEST_F (RenderTool, OfflineQualityRendersAtEightTimesWhateverTheOversamplingSays
         outputs.push_back (readAudio (dir.getChildFile ("out.wav")).samples);
     }
 
-    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-        for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            for (int i = 0; i < a.getNumSamples(); ++i)
-                if (! juce::exactlyEqual (a.getSample (ch, i), b.getSample (ch, i)))
-                    return false;
-        return true;
-    };
-
     EXPECT_TRUE (same (outputs[1], outputs[0])) << cases[1].name;
     EXPECT_EQ (latencies[1], latencies[0]) << cases[1].name;
     EXPECT_FALSE (same (outputs[2], outputs[0])) << cases[2].name;
@@ -562,17 +563,6 @@ TEST_F (RenderTool, AntiAliasFollowsTheOptionElseTheStateElseANewInstance)
     const auto off = render ({ "--anti-alias", "off" });
     const auto fromOldState = render ({ "--state", path ("off.state") });
     const auto fromOldStateOn = render ({ "--state", path ("off.state"), "--anti-alias", "on" });
-
-    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-        for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            for (int i = 0; i < a.getNumSamples(); ++i)
-                if (! juce::exactlyEqual (a.getSample (ch, i), b.getSample (ch, i)))
-                    return false;
-        return true;
-    };
 
     EXPECT_TRUE (same (fresh, on));
     EXPECT_FALSE (same (on, off));
