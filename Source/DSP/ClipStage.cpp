@@ -175,6 +175,37 @@ void processSingle (Lane& a, float* x, int numSamples, const BlockConstants& k) 
             io[i] = a.afterClipper (v[i], io[i], k);
     }
 }
+/** The first `count` channels, from sample `offset` on, under one set of constants. */
+void processChannels (std::vector<ClipStage::Channel>& channels, float* const* channelData, int count, int offset,
+                      int numSamples, const BlockConstants& k, bool antiAliasing) noexcept
+{
+    int c = 0;
+
+    // Two channels per pass: their recursions are independent, so the CPU can
+    // overlap the two dependency chains. Identical channel pointers must run
+    // one after the other to keep the in-place result of a channel-by-channel pass.
+    for (; c + 1 < count && channelData[c] != channelData[c + 1]; c += 2)
+    {
+        Lane a (channels[(size_t) c]);
+        Lane b (channels[(size_t) c + 1]);
+        if (antiAliasing)
+            processPair<true> (a, b, channelData[c] + offset, channelData[c + 1] + offset, numSamples, k);
+        else
+            processPair<false> (a, b, channelData[c] + offset, channelData[c + 1] + offset, numSamples, k);
+        a.storeInto (channels[(size_t) c]);
+        b.storeInto (channels[(size_t) c + 1]);
+    }
+
+    for (; c < count; ++c)
+    {
+        Lane a (channels[(size_t) c]);
+        if (antiAliasing)
+            processSingle<true> (a, channelData[c] + offset, numSamples, k);
+        else
+            processSingle<false> (a, channelData[c] + offset, numSamples, k);
+        a.storeInto (channels[(size_t) c]);
+    }
+}
 } // namespace
 
 ClipStage::ClipStage() noexcept
@@ -189,6 +220,16 @@ void ClipStage::prepare (double newSampleRate, int numChannels)
     unsettled = true;
     markDesignsStale();
     update (settings);
+    restartGlides();
+}
+
+void ClipStage::restartGlides() noexcept
+{
+    // From a fresh start the next settings given are taken at once, not
+    // glided to from the previous rate's or from the construction defaults.
+    ramps.setLength (rampLengthAt (sampleRate));
+    ramps.primeNext();
+    glideStep = redesignStep (rampLengthAt (sampleRate));
 }
 
 void ClipStage::reset() noexcept
@@ -205,6 +246,7 @@ void ClipStage::setProcessingRate (double rate) noexcept
     markDesignsStale();
     clearStates();
     update (settings);
+    restartGlides();
 }
 
 void ClipStage::markDesignsStale() noexcept
@@ -326,6 +368,12 @@ void ClipStage::update (const ClipSettings& s) noexcept
     // Pole of the DC blocker, corner at 8 Hz.
     dcCoeff = dcBlockerPole (sampleRate);
 
+    // The gains ahead of the clipper and the auto gain's compensation glide
+    // as logarithms: the compensation moves against the other two, and only
+    // their logarithms glide so that the product stays between its two ends
+    // instead of overshooting them many times over.
+    ramps.setTargets ({ std::log (inGain), std::log (driveGain), bias, std::log (compensation), settings.mix, outGain });
+
     publishDisplay();
 }
 
@@ -352,12 +400,13 @@ void ClipStage::publishDisplay() noexcept
 
 void ClipStage::process (float* const* channelData, int numChannels, int numSamples) noexcept
 {
-    if (! settings.on || numSamples < 1 || channelData == nullptr)
-        return;
-
     const auto n = std::min (numChannels, (int) channels.size());
-    if (n < 1)
+    if (! settings.on || numSamples < 1 || channelData == nullptr || n < 1)
+    {
+        // Unheard, a glide still ends on time.
+        ramps.advance (std::max (0, numSamples));
         return;
+    }
 
     if (unsettled)
     {
@@ -365,34 +414,26 @@ void ClipStage::process (float* const* channelData, int numChannels, int numSamp
         settleOnSilence();
     }
 
-    const BlockConstants k { inGain, driveGain, bias, compensation, dcCoeff,
-                             settings.mix, 1.0f - settings.mix, outGain };
-
-    int c = 0;
-
-    // Two channels per pass: their recursions are independent, so the CPU can
-    // overlap the two dependency chains. Identical channel pointers must run
-    // one after the other to keep the in-place result of a channel-by-channel pass.
-    for (; c + 1 < n && channelData[c] != channelData[c + 1]; c += 2)
+    // Each piece of a glide runs under the values at its end; the last lands
+    // on the targets exactly, so a steady setting sounds as it always did.
+    int done = 0;
+    while (ramps.isRamping() && done < numSamples)
     {
-        Lane a (channels[(size_t) c]);
-        Lane b (channels[(size_t) c + 1]);
-        if (antiAliasing)
-            processPair<true> (a, b, channelData[c], channelData[c + 1], numSamples, k);
-        else
-            processPair<false> (a, b, channelData[c], channelData[c + 1], numSamples, k);
-        a.storeInto (channels[(size_t) c]);
-        b.storeInto (channels[(size_t) c + 1]);
+        const auto len = std::min ({ glideStep, numSamples - done, ramps.getRemaining() });
+        const auto mix = ramps.valueAfter (rampMix, len);
+        const BlockConstants k { std::exp (ramps.valueAfter (rampIn, len)), std::exp (ramps.valueAfter (rampDrive, len)),
+                                 ramps.valueAfter (rampBias, len), std::exp (ramps.valueAfter (rampCompensation, len)),
+                                 dcCoeff, mix, 1.0f - mix, ramps.valueAfter (rampOut, len) };
+        processChannels (channels, channelData, n, done, len, k, antiAliasing);
+        ramps.advance (len);
+        done += len;
     }
 
-    for (; c < n; ++c)
+    if (done < numSamples)
     {
-        Lane a (channels[(size_t) c]);
-        if (antiAliasing)
-            processSingle<true> (a, channelData[c], numSamples, k);
-        else
-            processSingle<false> (a, channelData[c], numSamples, k);
-        a.storeInto (channels[(size_t) c]);
+        const BlockConstants k { inGain, driveGain, bias, compensation, dcCoeff,
+                                 settings.mix, 1.0f - settings.mix, outGain };
+        processChannels (channels, channelData, n, done, numSamples - done, k, antiAliasing);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "DSP/AntiAliasing.h"
 #include "DSP/Biquad.h"
 #include "DSP/CurveIntegralTable.h"
+#include "DSP/LinearRamps.h"
 #include "Parameters/ParameterReader.h"
 #include "DSP/SeqLockSnapshot.h"
 
@@ -142,6 +143,12 @@ private:
     float shelfApplied[2] { -1.0e9f, -1.0e9f };
     bool antiAliasing = false;
 
+    // The gains, the offset and the mix glide; while they do, the block is
+    // taken in short pieces, each under the values the glide has reached.
+    enum Ramped { rampIn, rampDrive, rampBias, rampCompensation, rampMix, rampOut, numRamped };
+    LinearRamps<numRamped> ramps;
+    int glideStep = 1;
+
     // Set whenever the states are cleared: the next block first settles them
     // on silence (see settleOnSilence).
     bool unsettled = true;
@@ -151,6 +158,7 @@ private:
     void markDesignsStale() noexcept;
     void clearStates() noexcept;
     void settleOnSilence() noexcept;
+    void restartGlides() noexcept;
     void publishDisplay() noexcept;
     double guardedFrequency (float hz) const noexcept;
     double onePoleCoeff (float hz) const noexcept;

@@ -37,6 +37,16 @@ void WaveShaperStage::prepare (double newSampleRate, int numChannels)
 {
     sampleRate = newSampleRate;
     channels.assign ((size_t) std::max (0, numChannels), Channel {});
+    restartGlides();
+}
+
+void WaveShaperStage::restartGlides() noexcept
+{
+    // From a fresh start the next settings are taken at once, not glided to
+    // from the previous rate's or from the construction defaults.
+    ramps.setLength (rampLengthAt (sampleRate));
+    ramps.primeNext();
+    glideStep = redesignStep (rampLengthAt (sampleRate));
 }
 
 void WaveShaperStage::reset() noexcept
@@ -53,6 +63,7 @@ void WaveShaperStage::setProcessingRate (double rate) noexcept
     clearStates();
     computeDerived();
     publishDisplay();
+    restartGlides();
 }
 
 void WaveShaperStage::update (const WaveShaperSettings& s) noexcept
@@ -66,6 +77,7 @@ void WaveShaperStage::update (const WaveShaperSettings& s) noexcept
     outDb = s.outDb;
 
     computeDerived();
+    ramps.setTargets ({ amount, harmonics, 0.6f * symmetry, mix, outGain });
     publishDisplay();
 }
 
@@ -167,18 +179,48 @@ void WaveShaperStage::dispatch (float* const* io, Channel* ch, int numSamples, c
     }
 }
 
+WaveShaperStage::BlockConstants WaveShaperStage::glidingConstants (int samples) const noexcept
+{
+    const auto a = ramps.valueAfter (rampAmount, samples);
+    const auto h = ramps.valueAfter (rampHarmonics, samples);
+    const auto shift = ramps.valueAfter (rampShift, samples);
+    const auto m = ramps.valueAfter (rampMix, samples);
+    const auto c = shape::makeReshapeCoeffs (a, h);
+    return { c, shift, shape::reshape (type, shift, c), dcCoeff, m, 1.0f - m, ramps.valueAfter (rampOut, samples) };
+}
+
 void WaveShaperStage::process (float* const* channelData, int numChannels, int numSamples) noexcept
 {
     const auto count = std::min (numChannels, (int) channels.size());
     if (! on || count < 1 || numSamples < 1 || channelData == nullptr)
+    {
+        // Unheard, a glide still ends on time.
+        ramps.advance (std::max (0, numSamples));
         return;
+    }
 
-    const BlockConstants k { coeffs, 0.6f * symmetry, dcOffset, dcCoeff, mix, 1.0f - mix, outGain };
+    // Each piece of a glide runs under the values at its end; the last lands
+    // on the targets exactly, so a steady setting sounds as it always did.
+    int done = 0;
+    while (ramps.isRamping() && done < numSamples)
+    {
+        const auto n = std::min ({ glideStep, numSamples - done, ramps.getRemaining() });
+        processRun (channelData, count, done, n, glidingConstants (n));
+        ramps.advance (n);
+        done += n;
+    }
 
+    if (done < numSamples)
+        processRun (channelData, count, done, numSamples - done,
+                    { coeffs, 0.6f * symmetry, dcOffset, dcCoeff, mix, 1.0f - mix, outGain });
+}
+
+void WaveShaperStage::processRun (float* const* channelData, int count, int offset, int numSamples, const BlockConstants& k) noexcept
+{
     int c = 0;
     for (; c + 1 < count; c += 2)
     {
-        float* const pair[2] = { channelData[c], channelData[c + 1] };
+        float* const pair[2] = { channelData[c] + offset, channelData[c + 1] + offset };
         if (antiAliasing)
             dispatch<true, 2> (pair, &channels[(size_t) c], numSamples, k);
         else
@@ -187,7 +229,7 @@ void WaveShaperStage::process (float* const* channelData, int numChannels, int n
 
     if (c < count)
     {
-        float* const single[1] = { channelData[c] };
+        float* const single[1] = { channelData[c] + offset };
         if (antiAliasing)
             dispatch<true, 1> (single, &channels[(size_t) c], numSamples, k);
         else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DSP/AntiAliasing.h"
+#include "DSP/LinearRamps.h"
 #include "Parameters/ParameterReader.h"
 #include "DSP/SeqLockSnapshot.h"
 #include "DSP/WaveShapes.h"
@@ -62,7 +63,8 @@ public:
         DC blockers and recomputes the derived values. */
     void setProcessingRate (double rate) noexcept;
 
-    /** New settings; called once per block. Never clears the DC blockers. */
+    /** New settings; called once per block. Never clears the DC blockers.
+        Amount, harmonics, symmetry, mix and output glide to theirs. */
     void update (const WaveShaperSettings& s) noexcept;
 
     /** Antiderivative anti-aliasing of the shaping function (first order),
@@ -106,6 +108,12 @@ private:
     shape::ReshapeCoeffs coeffs;
     bool antiAliasing = false;
 
+    // The continuous settings glide; while they do, the block is taken in
+    // short pieces, each under the function the glide has reached.
+    enum Ramped { rampAmount, rampHarmonics, rampShift, rampMix, rampOut, numRamped };
+    LinearRamps<numRamped> ramps;
+    int glideStep = 1;
+
     SeqLockSnapshot<DisplayState> display;
 
     struct BlockConstants;
@@ -113,6 +121,9 @@ private:
     void clearStates() noexcept;
     void computeDerived() noexcept;
     void publishDisplay() noexcept;
+    void restartGlides() noexcept;
+    BlockConstants glidingConstants (int samples) const noexcept;
+    void processRun (float* const* channelData, int count, int offset, int numSamples, const BlockConstants& k) noexcept;
 
     template <bool Smooth, int N>
     void dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;

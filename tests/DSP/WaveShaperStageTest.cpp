@@ -238,6 +238,22 @@ TEST (WaveShaperStage, LoopMatchesPlainAlgorithm)
                                          0.7f, -3.0f };
             stage.update (s);
 
+            // A new setting glides; from the glide's end on the loop is the
+            // plain algorithm under the new setting, value for value.
+            {
+                const auto glide = skarn::dsp::rampLengthAt (44100.0);
+                std::vector<std::vector<float>> g;
+                for (int c = 0; c < 3; ++c)
+                    g.push_back (noise (glide, (unsigned) (1000 + 100 * type + 10 * block + c), 1.3f));
+                float* pg[] = { g[0].data(), g[1].data(), g[2].data() };
+                stage.process (pg, 3, glide);
+                for (size_t c = 0; c < 3; ++c)
+                {
+                    dcX1[c] = stage.getChannel ((int) c).dcX1;
+                    dcY1[c] = stage.getChannel ((int) c).dcY1;
+                }
+            }
+
             std::vector<std::vector<float>> a;
             for (int c = 0; c < 3; ++c)
                 a.push_back (noise (300, (unsigned) (100 * type + 10 * block + c), 1.3f));

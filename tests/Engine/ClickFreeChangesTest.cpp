@@ -57,7 +57,8 @@ struct Case
 // most. The same held for the filter's drive and mix, the flanger's delay,
 // the distortion's tone, an EQ's band frequency, cuts and output, and the
 // ceiling raised (0.04 to 0.6 before they glided; a lowered ceiling holds at
-// once, as a hard ceiling must). Each change is made between two
+// once, as a hard ceiling must), and for the shaper's and the clip stage's
+// continuous controls (0.09 to 1.6 before). Each change is made between two
 // blocks and from another thread while blocks run.
 constexpr float largestStepBeyond = largestClickBeyond;
 
@@ -105,6 +106,20 @@ const Case cases[] {
     { "output gain -24 -> +24 dB", only ("0", { { skarn::pid::outputGain, -24.0f } }), set ({ { skarn::pid::outputGain, 24.0f } }), 0.04f },
     { "dry/wet 0 -> 100 %", only ("0,1", { { "ds1_drive", 90.0f }, { skarn::pid::dryWet, 0.0f } }), set ({ { skarn::pid::dryWet, 100.0f } }), 0.5f },
     { "ceiling -12 -> 0 dB", only ("0", { { skarn::pid::ceiling, -12.0f } }), set ({ { skarn::pid::ceiling, 0.0f } }), 0.9f },
+    { "shaper amount 0 -> 100 %", only ("0,5", { { "ws1_amount", 0.0f } }), set ({ { "ws1_amount", 100.0f } }), 0.3f },
+    { "shaper harmonics 0 -> 100 %", only ("0,5", { { "ws1_amount", 40.0f }, { "ws1_harmonics", 0.0f } }),
+      set ({ { "ws1_harmonics", 100.0f } }), 0.3f },
+    { "shaper symmetry -100 -> 100 %", only ("0,5", { { "ws1_amount", 40.0f }, { "ws1_symmetry", -100.0f } }),
+      set ({ { "ws1_symmetry", 100.0f } }), 0.3f },
+    { "shaper mix 0 -> 100 %", only ("0,5", { { "ws1_amount", 90.0f }, { "ws1_mix", 0.0f } }), set ({ { "ws1_mix", 100.0f } }), 0.3f },
+    { "shaper out -24 -> +24 dB", only ("0,5", { { "ws1_out", -24.0f } }), set ({ { "ws1_out", 24.0f } }), 0.04f },
+    // The clip stage squares a loud sine off, which would hide a click among
+    // its own edges: these stay below or near its knee.
+    { "clip drive 0 -> 24 dB", only ("0,28", { { "cl1_drive", 0.0f } }), set ({ { "cl1_drive", 24.0f } }), 0.02f },
+    { "clip input -24 -> +24 dB", only ("0,28", { { "cl1_drive", 0.0f }, { "cl1_input", -24.0f } }), set ({ { "cl1_input", 24.0f } }), 0.04f },
+    { "clip symmetry -100 -> 100 %", only ("0,28", { { "cl1_symmetry", -100.0f } }), set ({ { "cl1_symmetry", 100.0f } }), 0.5f },
+    { "clip mix 0 -> 100 %", only ("0,28", { { "cl1_drive", 24.0f }, { "cl1_mix", 0.0f } }), set ({ { "cl1_mix", 100.0f } }), 0.02f },
+    { "clip output -24 -> +24 dB", only ("0,28", { { "cl1_output", -24.0f } }), set ({ { "cl1_output", 24.0f } }), 0.04f },
     { "stage added", only ("0", { { "ds1_drive", 90.0f } }), chain ("0,1"), 0.5f },
     { "stage removed", only ("0,1", { { "ds1_drive", 90.0f } }), chain ("0"), 0.5f },
     { "stage moved", only ("0,1,26", { { "ds1_drive", 90.0f }, { "ft1_cutoff", 400.0f }, { "ft1_resonance", 70.0f } }),
