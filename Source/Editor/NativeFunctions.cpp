@@ -16,7 +16,6 @@ namespace skarn::native
 {
 namespace
 {
-using skarn::pid::Kind;
 
 juce::var answer (std::initializer_list<std::pair<const char*, juce::var>> properties)
 {
@@ -83,42 +82,15 @@ juce::var getFrame (MorkhaalAudioProcessor& p, const Args& args)
     frame->setProperty ("clipping", p.clipped.load());
     frame->setProperty ("stage", stage);
 
-    const auto instance = skarn::pid::instanceOf (stage) - 1;
+    const auto display = p.getStageDisplay (stage);
+    if (display.spectrum)
+        frame->setProperty ("spectrum", spectrumOf (p));
 
-    switch (skarn::pid::kindOf (stage))
-    {
-        case Kind::eq:
-            frame->setProperty ("spectrum", spectrumOf (p));
-            frame->setProperty ("curve", arrayOf (p.getEq (instance).readResponseCurve()));
-            break;
+    if (std::vector<float> curve; display.response && p.readResponseCurve (stage, curve))
+        frame->setProperty ("curve", arrayOf (curve));
 
-        case Kind::filter:
-            frame->setProperty ("spectrum", spectrumOf (p));
-            frame->setProperty ("curve", arrayOf (p.getFilter (instance).readResponseCurve()));
-            break;
-
-        case Kind::clip:
-        {
-            frame->setProperty ("spectrum", spectrumOf (p));
-            std::vector<float> curve;
-            p.getClip (instance).readResponseCurve (curve);
-            frame->setProperty ("curve", arrayOf (curve));
-            frame->setProperty ("transfer", transferOf (p, stage));
-            break;
-        }
-
-        case Kind::reverb:
-            frame->setProperty ("spectrum", spectrumOf (p));
-            break;
-
-        case Kind::distortion:
-        case Kind::shaper:
-        case Kind::phaser:
-        case Kind::flanger:
-        case Kind::none:
-            frame->setProperty ("transfer", transferOf (p, stage));
-            break;
-    }
+    if (display.transfer)
+        frame->setProperty ("transfer", transferOf (p, stage));
 
     return juce::var (frame.release());
 }

@@ -79,25 +79,10 @@ void MorkhaalAudioProcessor::bindParameters()
     globals.autoGain = lookup (skarn::pid::autoGain);
     globals.ceiling = lookup (skarn::pid::ceiling);
 
-    for (size_t r = 0; r < numReverbs; ++r)
-    {
-        const auto instance = (int) r + 1;
-        globals.reverbOn[r] = lookup (skarn::pid::switchId (skarn::pid::positionOf (skarn::pid::Kind::reverb, instance)));
-        globals.reverbDecay[r] = lookup (skarn::pid::reverb (instance, "decay"));
-        globals.reverbPredelay[r] = lookup (skarn::pid::reverb (instance, "predelay"));
-    }
-
     stages->bind (lookup);
 }
 
 //==============================================================================
-const skarn::dsp::ParametricEQ& MorkhaalAudioProcessor::getEq (int index) const noexcept { return stages->eq (index); }
-const skarn::dsp::DistortionStage& MorkhaalAudioProcessor::getDistortion (int index) const noexcept { return stages->distortion (index); }
-const skarn::dsp::WaveShaperStage& MorkhaalAudioProcessor::getShaper (int index) const noexcept { return stages->shaper (index); }
-const skarn::dsp::ClipStage& MorkhaalAudioProcessor::getClip (int index) const noexcept { return stages->clip (index); }
-const skarn::dsp::FilterStage& MorkhaalAudioProcessor::getFilter (int index) const noexcept { return stages->filter (index); }
-const skarn::dsp::ReverbStage& MorkhaalAudioProcessor::getReverb (int index) const noexcept { return stages->reverb (index); }
-
 void MorkhaalAudioProcessor::runStage (int stage, float* const* channels, int numChannels, int numSamples) noexcept
 {
     stages->run (stage, channels, numChannels, numSamples);
@@ -106,6 +91,16 @@ void MorkhaalAudioProcessor::runStage (int stage, float* const* channels, int nu
 void MorkhaalAudioProcessor::readTransferCurve (int stage, std::vector<float>& out) const
 {
     stages->readTransferCurve (stage, out);
+}
+
+bool MorkhaalAudioProcessor::readResponseCurve (int stage, std::vector<float>& out) const
+{
+    return stages->readResponseCurve (stage, out);
+}
+
+skarn::StageDisplay MorkhaalAudioProcessor::getStageDisplay (int stage) const noexcept
+{
+    return stages->displayOf (stage);
 }
 
 //==============================================================================
@@ -132,16 +127,7 @@ bool MorkhaalAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 
 double MorkhaalAudioProcessor::getTailLengthSeconds() const
 {
-    double tail = 0.0;
-    for (size_t r = 0; r < numReverbs; ++r)
-    {
-        if (! skarn::dsp::readSwitch (globals.reverbOn[r]))
-            continue;
-        const auto decay = (double) readParameter (globals.reverbDecay[r]);
-        const auto predelayMs = (double) readParameter (globals.reverbPredelay[r]);
-        tail = juce::jmax (tail, decay + 0.001 * predelayMs);
-    }
-    return tail;
+    return stages->tailSeconds();
 }
 
 juce::String MorkhaalAudioProcessor::getLatestVersion() const

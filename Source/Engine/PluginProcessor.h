@@ -9,6 +9,7 @@
 #include "Engine/DryDelay.h"
 #include "Engine/EditHistory.h"
 #include "Engine/MacroAutomation.h"
+#include "Engine/StageDisplay.h"
 #include "Presets/HostPrograms.h"
 #include "DSP/SeqLockSnapshot.h"
 #include "DSP/Analyser.h"
@@ -107,18 +108,20 @@ public:
     /** Processes one chain entry in place at the current processing rate. */
     void runStage (int stage, float* const* channels, int numChannels, int numSamples) noexcept;
 
+    // The display's reads of the stages and the analyser are safe from the
+    // message thread while audio runs.
+
+    /** Which pictures the display draws for a catalogue position. */
+    skarn::StageDisplay getStageDisplay (int stage) const noexcept;
+
     /** The transfer curve of a distortion, shaper or clip stage (any other
-        position reads as a straight line). Message thread. */
+        position reads as a straight line). */
     void readTransferCurve (int stage, std::vector<float>& out) const;
 
-    // Stage pool and analyser. Their display reads are safe from the message
-    // thread while audio runs; everything else belongs to the audio thread.
-    const skarn::dsp::ParametricEQ& getEq (int index) const noexcept;
-    const skarn::dsp::DistortionStage& getDistortion (int index) const noexcept;
-    const skarn::dsp::WaveShaperStage& getShaper (int index) const noexcept;
-    const skarn::dsp::ClipStage& getClip (int index) const noexcept;
-    const skarn::dsp::FilterStage& getFilter (int index) const noexcept;
-    const skarn::dsp::ReverbStage& getReverb (int index) const noexcept;
+    /** The frequency response of a stage that shows one (EQ, filter, clip),
+        in dB at the display's grid; false for any other position. */
+    bool readResponseCurve (int stage, std::vector<float>& out) const;
+
     skarn::dsp::Analyser& getAnalyser() noexcept { return analyser; }
 
     //==============================================================================
@@ -245,12 +248,9 @@ private:
 
     std::array<std::atomic<float>*, numParameters> boundParameters {};
 
-    static constexpr auto numReverbs = (size_t) skarn::pid::instanceCount (skarn::pid::Kind::reverb);
-
     struct GlobalParameters
     {
         skarn::dsp::BoundParameter inputGain, outputGain, dryWet, oversample, autoGain, ceiling;
-        std::array<skarn::dsp::BoundParameter, numReverbs> reverbOn, reverbDecay, reverbPredelay;
     } globals;
 
     // Every stage of the catalogue, in the chain or not. Built with the

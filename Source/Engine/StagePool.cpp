@@ -1,45 +1,31 @@
 #include "Engine/StagePool.h"
 
-#include "DSP/ClipTransferCurve.h"
-#include "DSP/TransferCurve.h"
 #include "Engine/ChainFade.h"
 
 namespace skarn
 {
-using pid::Kind;
-
-namespace
-{
-template <typename Parameters, size_t N>
-void bindEach (std::array<Parameters, N>& parameters, const dsp::ParameterLookup& lookup)
-{
-    for (size_t i = 0; i < N; ++i)
-        parameters[i].bind (lookup, (int) i + 1);
-}
-} // namespace
-
 void StagePool::bind (const dsp::ParameterLookup& lookup)
 {
-    bindEach (eqParameters, lookup);
-    bindEach (distortionParameters, lookup);
-    bindEach (shaperParameters, lookup);
-    bindEach (clipParameters, lookup);
-    bindEach (filterParameters, lookup);
-    bindEach (phaserParameters, lookup);
-    bindEach (flangerParameters, lookup);
-    bindEach (reverbParameters, lookup);
+    forEachSlot ([&] (auto& slot)
+    {
+        for (size_t i = 0; i < slot.parameters.size(); ++i)
+            slot.parameters[i].bind (lookup, (int) i + 1);
+    });
 }
 
 void StagePool::prepare (double sampleRate, int numChannels, int maximumBlockSize)
 {
-    for (auto& s : eqs) s.prepare (sampleRate, numChannels);
-    for (auto& s : distortions) s.prepare (sampleRate, numChannels);
-    for (auto& s : shapers) s.prepare (sampleRate, numChannels);
-    for (auto& s : clips) s.prepare (sampleRate, numChannels);
-    for (auto& s : filters) s.prepare (sampleRate, numChannels);
-    for (auto& s : phasers) s.prepare (sampleRate, numChannels);
-    for (auto& s : flangers) s.prepare (sampleRate, numChannels);
-    for (auto& s : reverbs) s.prepare (sampleRate, numChannels, maximumBlockSize);
+    forEachSlot ([&] (auto& slot)
+    {
+        using Stage = typename std::decay_t<decltype (slot)>::Traits::Stage;
+        for (auto& s : slot.stages)
+        {
+            if constexpr (kindtraits::PreparesForBlockSize<Stage>::value)
+                s.prepare (sampleRate, numChannels, maximumBlockSize);
+            else
+                s.prepare (sampleRate, numChannels);
+        }
+    });
 
     constexpr int largestFactor = 8;
     fadeInput.setSize (juce::jmax (1, numChannels), juce::jmax (1, maximumBlockSize) * largestFactor);
@@ -50,33 +36,26 @@ void StagePool::settleFades() noexcept
 {
     for (auto& fade : fades)
         fade.settle();
-    eqHandover.started = distortionHandover.started = shaperHandover.started = clipHandover.started = false;
-    filterHandover.started = phaserHandover.started = flangerHandover.started = reverbHandover.started = false;
+    forEachSlot ([] (auto& slot) { slot.started = false; });
 }
 
 void StagePool::reset() noexcept
 {
-    for (auto& s : eqs) s.reset();
-    for (auto& s : distortions) s.reset();
-    for (auto& s : shapers) s.reset();
-    for (auto& s : clips) s.reset();
-    for (auto& s : filters) s.reset();
-    for (auto& s : phasers) s.reset();
-    for (auto& s : flangers) s.reset();
-    for (auto& s : reverbs) s.reset();
+    forEachSlot ([] (auto& slot)
+    {
+        for (auto& s : slot.stages)
+            s.reset();
+    });
     settleFades();
 }
 
 void StagePool::setProcessingRate (double rate) noexcept
 {
-    for (auto& s : eqs) s.setProcessingRate (rate);
-    for (auto& s : distortions) s.setProcessingRate (rate);
-    for (auto& s : shapers) s.setProcessingRate (rate);
-    for (auto& s : reverbs) s.setProcessingRate (rate);
-    for (auto& s : phasers) s.setProcessingRate (rate);
-    for (auto& s : flangers) s.setProcessingRate (rate);
-    for (auto& s : filters) s.setProcessingRate (rate);
-    for (auto& s : clips) s.setProcessingRate (rate);
+    forEachSlot ([rate] (auto& slot)
+    {
+        for (auto& s : slot.stages)
+            s.setProcessingRate (rate);
+    });
 
     processingRate = rate;
     for (auto& fade : fades)
@@ -86,36 +65,43 @@ void StagePool::setProcessingRate (double rate) noexcept
 
 void StagePool::alignLfos (double seconds) noexcept
 {
-    for (auto& s : phasers) s.alignLfo (seconds);
-    for (auto& s : flangers) s.alignLfo (seconds);
-    for (auto& s : filters) s.alignLfo (seconds);
+    forEachSlot ([seconds] (auto& slot)
+    {
+        using Stage = typename std::decay_t<decltype (slot)>::Traits::Stage;
+        if constexpr (kindtraits::HasLfo<Stage>::value)
+            for (auto& s : slot.stages)
+                s.alignLfo (seconds);
+    });
 }
 
 void StagePool::readSettings (bool autoGain) noexcept
 {
-    for (size_t i = 0; i < eqs.size(); ++i) eqHandover.read[i] = eqParameters[i].read();
-    for (size_t i = 0; i < distortions.size(); ++i) distortionHandover.read[i] = distortionParameters[i].read (autoGain);
-    for (size_t i = 0; i < shapers.size(); ++i) shaperHandover.read[i] = shaperParameters[i].read();
-    for (size_t i = 0; i < reverbs.size(); ++i) reverbHandover.read[i] = reverbParameters[i].read();
-    for (size_t i = 0; i < phasers.size(); ++i) phaserHandover.read[i] = phaserParameters[i].read();
-    for (size_t i = 0; i < flangers.size(); ++i) flangerHandover.read[i] = flangerParameters[i].read();
-    for (size_t i = 0; i < clips.size(); ++i) clipHandover.read[i] = clipParameters[i].read (autoGain);
-    for (size_t i = 0; i < filters.size(); ++i) filterHandover.read[i] = filterParameters[i].read();
+    forEachSlot ([autoGain] (auto& slot)
+    {
+        using Parameters = typename std::decay_t<decltype (slot)>::Traits::Parameters;
+        for (size_t i = 0; i < slot.parameters.size(); ++i)
+        {
+            if constexpr (kindtraits::ReadsAutoGain<Parameters>::value)
+                slot.read[i] = slot.parameters[i].read (autoGain);
+            else
+                slot.read[i] = slot.parameters[i].read();
+        }
+    });
 }
 
-template <pid::Kind kind, typename Stage, typename Settings>
-void StagePool::commitKind (std::array<Stage, (size_t) pid::instanceCount (kind)>& kindStages,
-                            Handover<kind, Settings>& handover, std::uint32_t heard, bool atSilence) noexcept
+template <typename SlotType>
+void StagePool::commitKind (SlotType& slot, std::uint32_t heard, bool atSilence) noexcept
 {
-    const auto changesAtOnce = atSilence || ! handover.started;
-    handover.started = true;
+    const auto changesAtOnce = atSilence || ! slot.started;
+    slot.started = true;
 
-    for (size_t i = 0; i < kindStages.size(); ++i)
+    for (size_t i = 0; i < slot.stages.size(); ++i)
     {
-        auto& fade = fades[(size_t) pid::positionOf (kind, (int) i + 1)];
-        const auto& next = handover.read[i];
-        auto& applied = handover.applied[i];
-        const auto isHeard = (heard >> (unsigned) pid::positionOf (kind, (int) i + 1)) & 1u;
+        const auto position = pid::positionOf (SlotType::kind, (int) i + 1);
+        auto& fade = fades[(size_t) position];
+        const auto& next = slot.read[i];
+        auto& applied = slot.applied[i];
+        const auto isHeard = (heard >> (unsigned) position) & 1u;
 
         if (changesAtOnce || ! isHeard)
         {
@@ -144,27 +130,24 @@ void StagePool::commitKind (std::array<Stage, (size_t) pid::instanceCount (kind)
         }
 
         applied = next;
-        kindStages[i].update (applied);
+        slot.stages[i].update (applied);
     }
 }
 
 void StagePool::commitSettings (std::uint32_t heard, bool atSilence) noexcept
 {
-    commitKind (eqs, eqHandover, heard, atSilence);
-    commitKind (distortions, distortionHandover, heard, atSilence);
-    commitKind (shapers, shaperHandover, heard, atSilence);
-    commitKind (reverbs, reverbHandover, heard, atSilence);
-    commitKind (phasers, phaserHandover, heard, atSilence);
-    commitKind (flangers, flangerHandover, heard, atSilence);
-    commitKind (clips, clipHandover, heard, atSilence);
-    commitKind (filters, filterHandover, heard, atSilence);
+    forEachSlot ([&] (auto& slot) { commitKind (slot, heard, atSilence); });
 }
 
 void StagePool::setAntiAliasing (bool enabled) noexcept
 {
-    for (auto& s : distortions) s.setAntiAliasing (enabled);
-    for (auto& s : shapers) s.setAntiAliasing (enabled);
-    for (auto& s : clips) s.setAntiAliasing (enabled);
+    forEachSlot ([enabled] (auto& slot)
+    {
+        using Stage = typename std::decay_t<decltype (slot)>::Traits::Stage;
+        if constexpr (kindtraits::AntiAliases<Stage>::value)
+            for (auto& s : slot.stages)
+                s.setAntiAliasing (enabled);
+    });
 }
 
 void StagePool::run (int stage, float* const* channels, int numChannels, int numSamples) noexcept
@@ -197,54 +180,68 @@ void StagePool::run (int stage, float* const* channels, int numChannels, int num
 void StagePool::process (int stage, float* const* channels, int numChannels, int numSamples) noexcept
 {
     const auto index = (size_t) (pid::instanceOf (stage) - 1);
-
-    switch (pid::kindOf (stage))
+    withKind (pid::kindOf (stage), [&] (auto kind)
     {
-        case Kind::eq:         eqs[index].process (channels, numChannels, numSamples); break;
-        case Kind::distortion: distortions[index].process (channels, numChannels, numSamples); break;
-        case Kind::shaper:     shapers[index].process (channels, numChannels, numSamples); break;
-        case Kind::reverb:     reverbs[index].process (channels, numChannels, numSamples); break;
-        case Kind::phaser:     phasers[index].process (channels, numChannels, numSamples); break;
-        case Kind::flanger:    flangers[index].process (channels, numChannels, numSamples); break;
-        case Kind::filter:     filters[index].process (channels, numChannels, numSamples); break;
-        case Kind::clip:       clips[index].process (channels, numChannels, numSamples); break;
-        case Kind::none:       break;
-    }
+        std::get<Slot<decltype (kind)::value>> (slots).stages[index].process (channels, numChannels, numSamples);
+    });
 }
 
 void StagePool::resetStage (int stage) noexcept
 {
     const auto index = (size_t) (pid::instanceOf (stage) - 1);
+    withKind (pid::kindOf (stage), [&] (auto kind) { std::get<Slot<decltype (kind)::value>> (slots).stages[index].reset(); });
+}
 
-    switch (pid::kindOf (stage))
+double StagePool::tailSeconds() const noexcept
+{
+    double tail = 0.0;
+    forEachSlot ([&tail] (const auto& slot)
     {
-        case Kind::eq:         eqs[index].reset(); break;
-        case Kind::distortion: distortions[index].reset(); break;
-        case Kind::shaper:     shapers[index].reset(); break;
-        case Kind::reverb:     reverbs[index].reset(); break;
-        case Kind::phaser:     phasers[index].reset(); break;
-        case Kind::flanger:    flangers[index].reset(); break;
-        case Kind::filter:     filters[index].reset(); break;
-        case Kind::clip:       clips[index].reset(); break;
-        case Kind::none:       break;
-    }
+        using Traits = typename std::decay_t<decltype (slot)>::Traits;
+        if constexpr (kindtraits::HasTail<Traits>::value)
+            for (const auto& parameters : slot.parameters)
+                tail = juce::jmax (tail, Traits::tailSeconds (parameters.read()));
+    });
+    return tail;
+}
+
+StageDisplay StagePool::displayOf (int stage) const noexcept
+{
+    StageDisplay display { false, false, true };
+    withKind (pid::kindOf (stage), [&] (auto kind) { display = displayOfKind<decltype (kind)::value>(); });
+    return display;
+}
+
+bool StagePool::readResponseCurve (int stage, std::vector<float>& out) const
+{
+    const auto index = (size_t) (pid::instanceOf (stage) - 1);
+    bool found = false;
+    withKind (pid::kindOf (stage), [&] (auto kind)
+    {
+        using Traits = StageKind<decltype (kind)::value>;
+        if constexpr (kindtraits::HasResponseCurve<Traits>::value)
+        {
+            Traits::responseCurve (std::get<Slot<decltype (kind)::value>> (slots).stages[index], out);
+            found = true;
+        }
+    });
+    return found;
 }
 
 void StagePool::readTransferCurve (int stage, std::vector<float>& out) const
 {
     const auto index = (size_t) (pid::instanceOf (stage) - 1);
-
-    switch (pid::kindOf (stage))
+    bool found = false;
+    withKind (pid::kindOf (stage), [&] (auto kind)
     {
-        case Kind::distortion: dsp::distortionTransferCurve (distortions[index], out); break;
-        case Kind::shaper:     dsp::shaperTransferCurve (shapers[index], out); break;
-        case Kind::clip:       dsp::clipTransferCurve (clips[index], out); break;
-        case Kind::eq:
-        case Kind::reverb:
-        case Kind::phaser:
-        case Kind::flanger:
-        case Kind::filter:
-        case Kind::none:       dsp::identityTransferCurve (out); break;
-    }
+        using Traits = StageKind<decltype (kind)::value>;
+        if constexpr (kindtraits::HasTransferCurve<Traits>::value)
+        {
+            Traits::transferCurve (std::get<Slot<decltype (kind)::value>> (slots).stages[index], out);
+            found = true;
+        }
+    });
+    if (! found)
+        dsp::identityTransferCurve (out);
 }
 } // namespace skarn

@@ -1,26 +1,21 @@
 #pragma once
 
-#include "DSP/ClipStage.h"
-#include "DSP/DistortionStage.h"
-#include "DSP/EqParameters.h"
-#include "DSP/FilterStage.h"
-#include "DSP/FlangerStage.h"
-#include "DSP/ParametricEQ.h"
-#include "DSP/PhaserStage.h"
-#include "DSP/ReverbStage.h"
-#include "DSP/WaveShaperStage.h"
 #include "Engine/StageFade.h"
+#include "Engine/StageKinds.h"
 #include "Parameters/ParameterReader.h"
 #include "Parameters/Params.h"
 
 #include <array>
+#include <tuple>
 #include <vector>
 
 namespace skarn
 {
 /** The 32 stages of the catalogue and the parameters each one reads: one
-    array per kind, as long as the catalogue has instances of it. Instance k
-    of a kind (from 1) sits at index k - 1.
+    slot per registered kind (StageKinds), holding an array as long as the
+    catalogue has instances of it. Instance k of a kind (from 1) sits at
+    index k - 1. Every loop over the kinds is unrolled at compile time, so a
+    stage is called directly, never through a virtual function.
 
     Threads: bind and prepare on the message thread while no audio runs;
     everything that processes on the audio thread, without locking or
@@ -80,28 +75,65 @@ public:
         line for any other position. */
     void readTransferCurve (int stage, std::vector<float>& out) const;
 
-    const dsp::ParametricEQ& eq (int index) const noexcept { return eqs[(size_t) index]; }
-    const dsp::DistortionStage& distortion (int index) const noexcept { return distortions[(size_t) index]; }
-    const dsp::WaveShaperStage& shaper (int index) const noexcept { return shapers[(size_t) index]; }
-    const dsp::ClipStage& clip (int index) const noexcept { return clips[(size_t) index]; }
-    const dsp::FilterStage& filter (int index) const noexcept { return filters[(size_t) index]; }
-    const dsp::ReverbStage& reverb (int index) const noexcept { return reverbs[(size_t) index]; }
+    /** The longest tail of the stages switched on, in seconds, from their
+        parameters as they stand. Any thread. */
+    double tailSeconds() const noexcept;
+
+    /** Which pictures the display draws for a position; only the
+        transfer line outside the catalogue. */
+    StageDisplay displayOf (int stage) const noexcept;
+
+    /** The frequency response of an EQ, filter or clip stage, in dB at the
+        display's grid; false (and `out` untouched) for any other position. */
+    bool readResponseCurve (int stage, std::vector<float>& out) const;
+
+    /** Instance `index` (from 0) of kind K, for the display and for tests. */
+    template <pid::Kind K>
+    const typename StageKind<K>::Stage& stage (int index) const noexcept
+    {
+        return std::get<Slot<K>> (slots).stages[(size_t) index];
+    }
 
 private:
     template <pid::Kind kind, typename T>
     using PerInstance = std::array<T, (size_t) pid::instanceCount (kind)>;
 
-    /** What the stages of one kind last read, and what they run with. */
-    template <pid::Kind kind, typename Settings>
-    struct Handover
+    /** Every instance of one kind, its parameters, and what the stages last
+        read and what they run with. */
+    template <pid::Kind K>
+    struct Slot
     {
-        PerInstance<kind, Settings> read {}, applied {};
+        using Traits = StageKind<K>;
+        static constexpr pid::Kind kind = K;
+
+        PerInstance<K, typename Traits::Stage> stages;
+        PerInstance<K, typename Traits::Parameters> parameters;
+        PerInstance<K, typename Traits::Settings> read {}, applied {};
         bool started = false; // applied holds something: changes may fade
     };
 
-    template <pid::Kind kind, typename Stage, typename Settings>
-    void commitKind (std::array<Stage, (size_t) pid::instanceCount (kind)>& kindStages,
-                     Handover<kind, Settings>& handover, std::uint32_t heard, bool atSilence) noexcept;
+    template <typename Kinds>
+    struct SlotsOf;
+    template <pid::Kind... Kinds>
+    struct SlotsOf<KindList<Kinds...>>
+    {
+        using type = std::tuple<Slot<Kinds>...>;
+    };
+
+    template <typename F>
+    void forEachSlot (F&& f)
+    {
+        std::apply ([&] (auto&... slot) { (f (slot), ...); }, slots);
+    }
+
+    template <typename F>
+    void forEachSlot (F&& f) const
+    {
+        std::apply ([&] (const auto&... slot) { (f (slot), ...); }, slots);
+    }
+
+    template <typename SlotType>
+    void commitKind (SlotType& slot, std::uint32_t heard, bool atSilence) noexcept;
 
     void process (int stage, float* const* channels, int numChannels, int numSamples) noexcept;
     void settleFades() noexcept;
@@ -112,32 +144,7 @@ private:
         return (int) (stagefade::primeSeconds (s) * processingRate + 0.5);
     }
 
-    PerInstance<pid::Kind::eq, dsp::ParametricEQ> eqs;
-    PerInstance<pid::Kind::distortion, dsp::DistortionStage> distortions;
-    PerInstance<pid::Kind::shaper, dsp::WaveShaperStage> shapers;
-    PerInstance<pid::Kind::clip, dsp::ClipStage> clips;
-    PerInstance<pid::Kind::filter, dsp::FilterStage> filters;
-    PerInstance<pid::Kind::phaser, dsp::PhaserStage> phasers;
-    PerInstance<pid::Kind::flanger, dsp::FlangerStage> flangers;
-    PerInstance<pid::Kind::reverb, dsp::ReverbStage> reverbs;
-
-    PerInstance<pid::Kind::eq, dsp::EqParameters> eqParameters;
-    PerInstance<pid::Kind::distortion, dsp::DistortionParameters> distortionParameters;
-    PerInstance<pid::Kind::shaper, dsp::WaveShaperParameters> shaperParameters;
-    PerInstance<pid::Kind::clip, dsp::ClipParameters> clipParameters;
-    PerInstance<pid::Kind::filter, dsp::FilterParameters> filterParameters;
-    PerInstance<pid::Kind::phaser, dsp::PhaserParameters> phaserParameters;
-    PerInstance<pid::Kind::flanger, dsp::FlangerParameters> flangerParameters;
-    PerInstance<pid::Kind::reverb, dsp::ReverbParameters> reverbParameters;
-
-    Handover<pid::Kind::eq, dsp::EqSettings> eqHandover;
-    Handover<pid::Kind::distortion, dsp::DistortionSettings> distortionHandover;
-    Handover<pid::Kind::shaper, dsp::WaveShaperSettings> shaperHandover;
-    Handover<pid::Kind::clip, dsp::ClipSettings> clipHandover;
-    Handover<pid::Kind::filter, dsp::FilterSettings> filterHandover;
-    Handover<pid::Kind::phaser, dsp::PhaserSettings> phaserHandover;
-    Handover<pid::Kind::flanger, dsp::FlangerSettings> flangerHandover;
-    Handover<pid::Kind::reverb, dsp::ReverbSettings> reverbHandover;
+    typename SlotsOf<StageKinds>::type slots;
 
     // One fade per catalogue position, and room for a stage's input while
     // one runs (the longest oversampled piece, on every channel).

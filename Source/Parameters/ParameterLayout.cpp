@@ -46,24 +46,6 @@ void addBool (Layout& layout, const juce::String& id, const juce::String& name, 
 }
 
 //==============================================================================
-juce::String stageParamId (pid::Kind kind, int instance, const char* suffix)
-{
-    switch (kind)
-    {
-        case pid::Kind::eq:         return pid::eq (instance, suffix);
-        case pid::Kind::distortion: return pid::dist (instance, suffix);
-        case pid::Kind::shaper:     return pid::shaper (instance, suffix);
-        case pid::Kind::reverb:     return pid::reverb (instance, suffix);
-        case pid::Kind::phaser:     return pid::phaser (instance, suffix);
-        case pid::Kind::flanger:    return pid::flanger (instance, suffix);
-        case pid::Kind::filter:     return pid::filter (instance, suffix);
-        case pid::Kind::clip:       return pid::clip (instance, suffix);
-        case pid::Kind::none:       break;
-    }
-    jassertfalse;
-    return {};
-}
-
 struct Declaration
 {
     const Row& row;
@@ -107,8 +89,8 @@ void forEachDeclaration (Order order, Visit&& visit)
 
     for (const auto& kindTable : table::kinds)
     {
-        const bool hasBands = kindTable.kind == pid::Kind::eq;
-        const int rowsBeforeBands = hasBands && order == Order::layout ? table::eqRowsBeforeBands
+        const bool hasBands = kindTable.numBands > 0;
+        const int rowsBeforeBands = hasBands && order == Order::layout ? kindTable.rowsBeforeBands
                                                                        : kindTable.numRows;
 
         for (int n = 1; n <= pid::instanceCount (kindTable.kind); ++n)
@@ -120,19 +102,23 @@ void forEachDeclaration (Order order, Visit&& visit)
                 for (int i = first; i < end; ++i)
                 {
                     const auto& row = kindTable.rows[i];
-                    visit (Declaration { row, stageParamId (kindTable.kind, n, row.suffix),
+                    visit (Declaration { row, pid::stageParameter (kindTable.kind, n, row.suffix),
                                          namePrefix + row.name, row.defaultFor (n) });
                 }
             };
 
             visitRows (0, rowsBeforeBands);
 
-            if (hasBands)
-                for (int band = 1; band <= pid::numEqBands; ++band)
-                    for (const auto& row : table::eqBandRows)
-                        visit (Declaration { row, pid::eqBand (n, band, row.suffix),
-                                             namePrefix + "Band " + juce::String (band) + " " + row.name,
-                                             row.defaultFor (band) });
+            for (int band = 1; band <= kindTable.numBands; ++band)
+            {
+                for (int i = 0; i < kindTable.numBandRows; ++i)
+                {
+                    const auto& row = kindTable.bandRows[i];
+                    visit (Declaration { row, pid::bandParameter (kindTable.kind, n, band, row.suffix),
+                                         namePrefix + "Band " + juce::String (band) + " " + row.name,
+                                         row.defaultFor (band) });
+                }
+            }
 
             visitRows (rowsBeforeBands, kindTable.numRows);
         }

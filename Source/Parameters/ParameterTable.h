@@ -169,30 +169,50 @@ constexpr Row clipRows[] = {
 struct KindTable
 {
     pid::Kind kind;
+    const char* word;         // names a stage and its switch: "dist1", "dist1On"
+    const char* idPrefix;     // starts its other parameters' identifiers: "ds1_drive"
     const char* displayWord;  // starts every host-visible name of the kind
     bool switchedOn;          // default of each instance's stage switch
     const Row* rows;
     int numRows;
+
+    // A kind with bands repeats bandRows once per band ("eq1_b2_gain"),
+    // declared in the layout after its first rowsBeforeBands rows.
+    const Row* bandRows = nullptr;
+    int numBandRows = 0;
+    int numBands = 0;
+    int rowsBeforeBands = 0;
 };
 
 template <std::size_t N>
-constexpr KindTable kindTable (pid::Kind kind, const char* displayWord, bool switchedOn, const Row (&rows)[N])
+constexpr KindTable kindTable (pid::Kind kind, const char* word, const char* idPrefix, const char* displayWord,
+                               bool switchedOn, const Row (&rows)[N])
 {
-    return { kind, displayWord, switchedOn, rows, static_cast<int> (N) };
+    return { kind, word, idPrefix, displayWord, switchedOn, rows, static_cast<int> (N) };
+}
+
+template <std::size_t N, std::size_t B>
+constexpr KindTable kindTable (pid::Kind kind, const char* word, const char* idPrefix, const char* displayWord,
+                               bool switchedOn, const Row (&rows)[N], const Row (&bandRows)[B], int numBands,
+                               int rowsBeforeBands)
+{
+    return { kind, word, idPrefix, displayWord, switchedOn, rows, static_cast<int> (N),
+             bandRows, static_cast<int> (B), numBands, rowsBeforeBands };
 }
 
 // In the order of pid::Kind, which is also the order of the stage blocks in
-// the layout. The reverbs start switched off so the reverb at the end of a
-// fresh chain stays silent until asked for.
+// the layout. The words and prefixes are in every saved session and preset,
+// so they never change. The reverbs start switched off so the reverb at the
+// end of a fresh chain stays silent until asked for.
 constexpr KindTable kinds[] = {
-    kindTable (pid::Kind::eq,         "EQ",      true,  eqRows),
-    kindTable (pid::Kind::distortion, "Dist",    true,  distRows),
-    kindTable (pid::Kind::shaper,     "Shaper",  true,  shaperRows),
-    kindTable (pid::Kind::reverb,     "Reverb",  false, reverbRows),
-    kindTable (pid::Kind::phaser,     "Phaser",  true,  phaserRows),
-    kindTable (pid::Kind::flanger,    "Flanger", true,  flangerRows),
-    kindTable (pid::Kind::filter,     "Filter",  true,  filterRows),
-    kindTable (pid::Kind::clip,       "Clip",    true,  clipRows),
+    kindTable (pid::Kind::eq,         "eq",      "eq", "EQ",      true,  eqRows, eqBandRows, pid::numEqBands, eqRowsBeforeBands),
+    kindTable (pid::Kind::distortion, "dist",    "ds", "Dist",    true,  distRows),
+    kindTable (pid::Kind::shaper,     "shaper",  "ws", "Shaper",  true,  shaperRows),
+    kindTable (pid::Kind::reverb,     "reverb",  "rv", "Reverb",  false, reverbRows),
+    kindTable (pid::Kind::phaser,     "phaser",  "ph", "Phaser",  true,  phaserRows),
+    kindTable (pid::Kind::flanger,    "flanger", "fl", "Flanger", true,  flangerRows),
+    kindTable (pid::Kind::filter,     "filter",  "ft", "Filter",  true,  filterRows),
+    kindTable (pid::Kind::clip,       "clip",    "cl", "Clip",    true,  clipRows),
 };
 
 constexpr bool kindsInEnumOrder()
@@ -224,9 +244,8 @@ constexpr int countParameters()
     int count = static_cast<int> (std::size (leadingGlobals) + std::size (macros)) + pid::numStages;
 
     for (const auto& k : kinds)
-        count += k.numRows * pid::instanceCount (k.kind);
+        count += (k.numRows + k.numBandRows * k.numBands) * pid::instanceCount (k.kind);
 
-    count += static_cast<int> (std::size (eqBandRows)) * pid::numEqBands * pid::instanceCount (pid::Kind::eq);
     return count;
 }
 

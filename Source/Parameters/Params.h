@@ -120,7 +120,14 @@ constexpr int instanceCount (Kind kind) noexcept
     return count;
 }
 
-// Stage parameter identifiers: prefix, instance number, '_' and suffix.
+// Stage parameter identifiers: the kind's prefix, instance number, '_' and
+// suffix; empty for Kind::none.
+juce::String stageParameter (Kind kind, int instance, const char* suffix);
+
+// A band's parameter of a kind with bands: "eq1_b2_gain".
+juce::String bandParameter (Kind kind, int instance, int band, const char* suffix);
+
+// The same for one kind, where a caller knows which.
 juce::String eq (int stage, const char* suffix);
 juce::String eqBand (int stage, int band, const char* suffix);
 juce::String dist (int index, const char* suffix);

@@ -101,13 +101,13 @@ TEST (Concurrency, DisplayReadsRunBesideTheAudioThread)
         setParam (p, skarn::pid::filter (1 + i % 2, "cutoff"), 20.0f + random.nextFloat() * 19980.0f);
 
         for (int stage = 0; stage < skarn::pid::numStages; ++stage)
+        {
             p.readTransferCurve (stage, curve);
-        for (int e = 0; e < 8; ++e)
-            ASSERT_TRUE (std::isfinite (p.getEq (e).readResponseCurve()[80]));
-        for (int c = 0; c < 4; ++c)
-            p.getClip (c).readResponseCurve (curve);
-        for (int f = 0; f < 2; ++f)
-            ASSERT_TRUE (std::isfinite (p.getFilter (f).readResponseCurve()[80]));
+            if (p.readResponseCurve (stage, curve))
+            {
+                ASSERT_TRUE (std::isfinite (curve[80]));
+            }
+        }
         p.getAnalyser().readSpectrum (spectrum);
     }
 

@@ -1,5 +1,6 @@
 // The quoted includes of Source/ form no circle, and the engine's folders
-// never include the editor's: the engine library builds without it.
+// never include the editor's: the engine library builds without it. Stage
+// kinds are named only where they are declared.
 
 #include <gtest/gtest.h>
 
@@ -85,4 +86,39 @@ TEST (IncludeGraph, SourceHasNoCircleAndTheEngineNeverIncludesTheEditor)
         for (const auto& included : edges)
             EXPECT_NE (topFolder (included), "Editor") << file << " includes " << included;
     }
+}
+
+TEST (IncludeGraph, OnlyTheRegistriesNameAStageKind)
+{
+    // The kinds are declared in the catalogue and the parameter table (their
+    // words, prefixes and rows) and in the engine's registry (their classes
+    // and pictures); everything else loops over them. A stage's own DSP
+    // files may name their own kind, to find their parameters.
+    const std::set<std::string> homes { "Parameters/Params.h", "Parameters/Params.cpp", "Parameters/ParameterTable.h",
+                                        "Engine/StageKinds.h" };
+    const std::regex namedKind (R"re(Kind::(\w+))re");
+
+    int scanned = 0;
+    for (const auto& entry : fs::recursive_directory_iterator (MORKHAAL_SOURCE_DIR))
+    {
+        const auto ext = entry.path().extension();
+        if (! entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
+            continue;
+
+        const auto file = entry.path().lexically_relative (MORKHAAL_SOURCE_DIR).generic_string();
+        ++scanned;
+        if (homes.count (file) > 0 || topFolder (file) == "DSP")
+            continue;
+
+        std::ifstream in (entry.path());
+        int lineNumber = 0;
+        for (std::string line; std::getline (in, line);)
+        {
+            ++lineNumber;
+            for (std::sregex_iterator it (line.begin(), line.end(), namedKind), end; it != end; ++it)
+                if ((*it)[1].str() != "none")
+                    ADD_FAILURE() << file << ":" << lineNumber << " names a stage kind by hand: " << line;
+        }
+    }
+    EXPECT_GT (scanned, 20);
 }
