@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iomanip>
 #include <iostream>
 
@@ -86,6 +87,33 @@ Edit twoSlots()
     };
 }
 
+// What the editor's relays do to a host-notified write: each one is heard by
+// a listener that takes its time (an event sent to the page), so a whole
+// setting of a few hundred writes takes far longer than the dip's fade.
+struct SlowListener final : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (40);
+        while (std::chrono::steady_clock::now() < until)
+        {
+        }
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+};
+
+Edit withSlowListeners (Edit setUp)
+{
+    return [setUp] (MorkhaalAudioProcessor& p)
+    {
+        static SlowListener listener; // outlives every processor: they drop it as they go
+        for (auto* parameter : p.getParameters())
+            parameter->addListener (&listener);
+        setUp (p);
+    };
+}
+
 struct Case
 {
     std::string what;
@@ -109,6 +137,8 @@ std::vector<Case> makeCases()
     wholeSetting ("state restored", preset (from),
                   [restored] (MorkhaalAudioProcessor& p) { p.setStateInformation (restored->getData(), (int) restored->getSize()); });
     wholeSetting ("A/B switch", twoSlots(), [] (MorkhaalAudioProcessor& p) { p.getAbSlots().show (skarn::AbSlots::b); });
+    wholeSetting ("A/B switch, every write heard slowly", withSlowListeners (twoSlots()),
+                  [] (MorkhaalAudioProcessor& p) { p.getAbSlots().show (skarn::AbSlots::b); });
     wholeSetting ("A/B switch undone",
                   then (twoSlots(), [] (MorkhaalAudioProcessor& p) { p.getAbSlots().show (skarn::AbSlots::b); }),
                   [] (MorkhaalAudioProcessor& p) { p.getEditHistory().undo(); });
