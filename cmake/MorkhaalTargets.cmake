@@ -16,6 +16,15 @@
 # a Component), so morkhaal_juce still compiles the GUI modules; it does so
 # with JUCE_WEB_BROWSER=0 and JUCE_USE_CURL=0 and links neither GTK, WebKit
 # nor curl.
+# Definitions both JUCE configurations share. JUCE's polyphase IIR
+# oversampler zeroes its tiny filter states at the end of every block, so
+# its output (and, through a distortion, the audible result) depended on
+# how the host cut the audio into blocks: an offline bounce with another
+# block size came out different. The processor runs with denormals flushed
+# (juce::ScopedNoDenormals), which is what the snapping guarded against.
+set(MORKHAAL_JUCE_SHARED_DEFINITIONS
+    JUCE_DSP_ENABLE_SNAP_TO_ZERO=0)
+
 add_library(morkhaal_juce STATIC)
 target_link_libraries(morkhaal_juce
     PRIVATE
@@ -27,6 +36,7 @@ target_link_libraries(morkhaal_juce
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 target_compile_definitions(morkhaal_juce PUBLIC
+    ${MORKHAAL_JUCE_SHARED_DEFINITIONS}
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0)
 

@@ -21,6 +21,7 @@ juce_add_plugin(Morkhaal
 
 target_compile_definitions(Morkhaal
     PUBLIC
+        ${MORKHAAL_JUCE_SHARED_DEFINITIONS}
         JUCE_WEB_BROWSER=1
         JUCE_USE_CURL=1
         JUCE_VST3_CAN_REPLACE_VST2=0

@@ -1,5 +1,7 @@
 #include "TestHelpers.h"
 
+#include "Presets/PresetManager.h"
+
 #include <gtest/gtest.h>
 
 using namespace morkhaal::test;
@@ -236,4 +238,49 @@ TEST (ProcessorBlock, TailFollowsTheSwitchedOnReverbs)
     // Whether the reverb is in the chain does not matter.
     p.setChainOrder ("0");
     EXPECT_NEAR (p.getTailLengthSeconds(), 4.006, 1.0e-5);
+}
+
+TEST (ProcessorBlock, TheOutputDoesNotDependOnHowTheHostCutsTheBlocks)
+{
+    // A host bounces offline with another block size than it plays with, and
+    // every host has its own. The same input must give the same output,
+    // sample for sample, at every factor: here a quiet passage on one
+    // channel lets filter states decay towards nothing, where anything done
+    // once per block (zeroing tiny states, say) would show, and a hard
+    // preset makes it loud.
+    constexpr int length = 12000;
+    juce::AudioBuffer<float> input (2, length);
+    juce::Random random (11);
+    for (int i = 0; i < length; ++i)
+    {
+        const bool quietRight = i > 1500 && i < 9000;
+        input.setSample (0, i, 0.4f * std::sin (0.03f * (float) i) + 0.05f * (random.nextFloat() - 0.5f));
+        input.setSample (1, i, quietRight ? 0.0f : 0.3f * (random.nextFloat() - 0.5f));
+    }
+
+    const auto render = [&] (const char* preset, int oversampling, int blockSize)
+    {
+        MorkhaalAudioProcessor p;
+        skarn::PresetManager::loadPreset (p, preset);
+        setParam (p, skarn::pid::oversample, (float) oversampling);
+        p.prepareToPlay (48000.0, 1024);
+
+        juce::AudioBuffer<float> output (input);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < length; start += blockSize)
+        {
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, length - start));
+            p.processBlock (block, midi);
+        }
+        return std::vector<float> (output.getReadPointer (1), output.getReadPointer (1) + length);
+    };
+
+    for (const char* preset : { "Init", "Punisher" })
+        for (int oversampling = 0; oversampling <= 3; ++oversampling)
+        {
+            const auto reference = render (preset, oversampling, 512);
+            for (const int blockSize : { 1024, 37 })
+                EXPECT_EQ (render (preset, oversampling, blockSize), reference)
+                    << preset << " at oversampling " << oversampling << " in blocks of " << blockSize;
+        }
 }
