@@ -2,10 +2,6 @@
 
 namespace skarn::pid
 {
-namespace
-{
-// The word that names a stage and its switch (the other parameters use a
-// two-letter prefix instead).
 const char* kindWord (Kind kind) noexcept
 {
     switch (kind)
@@ -23,24 +19,43 @@ const char* kindWord (Kind kind) noexcept
     return "";
 }
 
+const char* idPrefix (Kind kind) noexcept
+{
+    switch (kind)
+    {
+        case Kind::eq:         return "eq";
+        case Kind::distortion: return "ds";
+        case Kind::shaper:     return "ws";
+        case Kind::reverb:     return "rv";
+        case Kind::phaser:     return "ph";
+        case Kind::flanger:    return "fl";
+        case Kind::filter:     return "ft";
+        case Kind::clip:       return "cl";
+        case Kind::none:       break;
+    }
+    return "";
+}
+
+namespace
+{
 juce::String prefixed (const char* prefix, int index, const char* suffix)
 {
     return juce::String (prefix) + juce::String (index) + "_" + suffix;
 }
 } // namespace
 
-juce::String eq (int stage, const char* suffix)       { return prefixed ("eq", stage, suffix); }
-juce::String dist (int index, const char* suffix)     { return prefixed ("ds", index, suffix); }
-juce::String shaper (int index, const char* suffix)   { return prefixed ("ws", index, suffix); }
-juce::String reverb (int index, const char* suffix)   { return prefixed ("rv", index, suffix); }
-juce::String phaser (int index, const char* suffix)   { return prefixed ("ph", index, suffix); }
-juce::String flanger (int index, const char* suffix)  { return prefixed ("fl", index, suffix); }
-juce::String filter (int index, const char* suffix)   { return prefixed ("ft", index, suffix); }
-juce::String clip (int index, const char* suffix)     { return prefixed ("cl", index, suffix); }
+juce::String eq (int stage, const char* suffix)       { return prefixed (idPrefix (Kind::eq), stage, suffix); }
+juce::String dist (int index, const char* suffix)     { return prefixed (idPrefix (Kind::distortion), index, suffix); }
+juce::String shaper (int index, const char* suffix)   { return prefixed (idPrefix (Kind::shaper), index, suffix); }
+juce::String reverb (int index, const char* suffix)   { return prefixed (idPrefix (Kind::reverb), index, suffix); }
+juce::String phaser (int index, const char* suffix)   { return prefixed (idPrefix (Kind::phaser), index, suffix); }
+juce::String flanger (int index, const char* suffix)  { return prefixed (idPrefix (Kind::flanger), index, suffix); }
+juce::String filter (int index, const char* suffix)   { return prefixed (idPrefix (Kind::filter), index, suffix); }
+juce::String clip (int index, const char* suffix)     { return prefixed (idPrefix (Kind::clip), index, suffix); }
 
 juce::String eqBand (int stage, int band, const char* suffix)
 {
-    return "eq" + juce::String (stage) + "_b" + juce::String (band) + "_" + suffix;
+    return eq (stage, "b") + juce::String (band) + "_" + suffix;
 }
 
 juce::String stageName (int position)

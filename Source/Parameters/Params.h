@@ -120,6 +120,14 @@ constexpr int instanceCount (Kind kind) noexcept
     return count;
 }
 
+// The word that names a stage and its switch ("eq", "dist", ...); empty for
+// Kind::none.
+const char* kindWord (Kind kind) noexcept;
+
+// The prefix of a stage's other parameters ("eq", "ds", "ws", ...); empty
+// for Kind::none.
+const char* idPrefix (Kind kind) noexcept;
+
 // Stage parameter identifiers: prefix, instance number, '_' and suffix.
 juce::String eq (int stage, const char* suffix);
 juce::String eqBand (int stage, int band, const char* suffix);
