@@ -329,6 +329,7 @@ describe('with a plug-in behind the page', () => {
         assert.ok(!calls.some((c) => c.name === 'setEasyMode'), 'start-up does not send the view back');
         // nothing was sent to a relay just by starting
         assert.deepEqual(await fake(page, 'sent'), []);
+        assert.deepEqual(await fake(page, 'unanswered'), [], 'the stand-in answers every function the plug-in registers');
     });
 
     test('missing settings mean stage 0 and the easy view', async (t) => {

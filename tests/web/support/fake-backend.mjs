@@ -166,6 +166,8 @@ function installFakeBackend({ lists, functions, display, settings, presetChains,
     window.__fake = {
         sent,
         calls,
+        /** Functions the plug-in registers that this stand-in has no answer for. */
+        unanswered: functions.filter((name) => !(name in answers) && !(name in presetAnswers)),
         /** Native calls (but the frame and edit-state polls) and relay messages, in arrival order. */
         log,
         /** The history as the stand-in keeps it: { undo, redo, slot, open }. */
