@@ -47,14 +47,15 @@ tsan-test: bootstrap
 		ctest --output-on-failure --parallel $(JOBS) --label-regex "engine|editor"
 
 # The editor page: its pure functions under Node and the page itself in
-# Debian's Chromium, checked against the parameter layout the build writes.
+# Debian's Chromium, with the page's contract as committed checked against
+# the one the build writes today.
 WEB_OUT := $(abspath $(BUILD_DIR))/web
 
 web-test: build
 	@mkdir -p $(WEB_OUT)
-	@$(BUILD_DIR)/bin/morkhaal_layout_dump > $(WEB_OUT)/layout.json
+	@$(BUILD_DIR)/bin/morkhaal-page-contract $(WEB_OUT)/contract.js
 	@cd tests/web && npm ci --no-audit --no-fund --silent --cache $(WEB_OUT)/npm-cache
-	@cd tests/web && MORKHAAL_LAYOUT_JSON=$(WEB_OUT)/layout.json MORKHAAL_SHOT_DIR=$(WEB_OUT)/shots \
+	@cd tests/web && MORKHAAL_FRESH_CONTRACT=$(WEB_OUT)/contract.js MORKHAAL_SHOT_DIR=$(WEB_OUT)/shots \
 		node --test *.test.mjs
 
 test: build tsan-test web-test

@@ -1,173 +1,88 @@
 // The page's one road to the plug-in: the stage catalogue and the parameter
 // identifiers exactly as the native side builds them, the relay lists, and the
-// native functions. Nothing here touches the document, so the same file runs
-// under Node for the tests.
+// native functions. Every fact of the plug-in's comes from the contract module
+// the build writes from the engine; what is left here is how the page names
+// things. Nothing here touches the document, so the same file runs under Node
+// for the tests.
+
+import { KINDS, CATALOGUE, EQ_BANDS, DEFAULT_CHAIN as FRESH_CHAIN, MACROS, PARAMETERS, RELAYS, NATIVE_FUNCTIONS, EVENTS } from './data/contract.js';
 
 // ---------------------------------------------------------------------------
 // Counts and identifiers
 
-export const NUM_EQ_STAGES = 8;
-export const NUM_EQ_BANDS = 6;
-export const NUM_DISTORTIONS = 8;
-export const NUM_SHAPERS = 4;
-export const NUM_REVERBS = 2;
-export const NUM_PHASERS = 2;
-export const NUM_FLANGERS = 2;
-export const NUM_FILTERS = 2;
-export const NUM_CLIPS = 4;
+const KIND = Object.fromEntries(KINDS.map((k) => [k.kind, k]));
+
+export const NUM_EQ_STAGES = KIND.eq.instances;
+export const NUM_EQ_BANDS = EQ_BANDS;
+export const NUM_DISTORTIONS = KIND.dist.instances;
+export const NUM_SHAPERS = KIND.shaper.instances;
+export const NUM_REVERBS = KIND.reverb.instances;
+export const NUM_PHASERS = KIND.phaser.instances;
+export const NUM_FLANGERS = KIND.flanger.instances;
+export const NUM_FILTERS = KIND.filter.instances;
+export const NUM_CLIPS = KIND.clip.instances;
 
 // A mistyped identifier gives a control that moves and changes nothing, so no
 // identifier on the page is ever typed out: they all come from these.
-export const eqId = (stage, suffix) => `eq${stage}_${suffix}`;
-export const eqBandId = (stage, band, suffix) => `eq${stage}_b${band}_${suffix}`;
-export const distId = (index, suffix) => `ds${index}_${suffix}`;
-export const shaperId = (index, suffix) => `ws${index}_${suffix}`;
-export const reverbId = (index, suffix) => `rv${index}_${suffix}`;
-export const phaserId = (index, suffix) => `ph${index}_${suffix}`;
-export const flangerId = (index, suffix) => `fl${index}_${suffix}`;
-export const filterId = (index, suffix) => `ft${index}_${suffix}`;
-export const clipId = (index, suffix) => `cl${index}_${suffix}`;
+const idOf = (kind) => (index, suffix) => `${KIND[kind].prefix}${index}_${suffix}`;
+export const eqId = idOf('eq');
+export const eqBandId = (stage, band, suffix) => eqId(stage, `b${band}_${suffix}`);
+export const distId = idOf('dist');
+export const shaperId = idOf('shaper');
+export const reverbId = idOf('reverb');
+export const phaserId = idOf('phaser');
+export const flangerId = idOf('flanger');
+export const filterId = idOf('filter');
+export const clipId = idOf('clip');
 
-export const MACRO_IDS = ['macroCrunch', 'macroBody', 'macroPunch', 'macroSpace'];
+export const MACRO_IDS = MACROS;
 
 // ---------------------------------------------------------------------------
 // Stage catalogue, in the native order. Saved chains are lists of positions in
-// this array, so entries are only ever appended.
+// this array.
 
-const range = (from, to) => Array.from({ length: to - from + 1 }, (_, i) => from + i);
+// Per kind, how the rack names an instance: the short word (and whether
+// instance 1 drops its number) and the label word.
+const KIND_NAMES = {
+    eq: { short: 'EQ', bareFirst: false, label: 'EQ' },
+    dist: { short: 'DIST', bareFirst: false, label: 'Distortion' },
+    shaper: { short: 'SHAPER', bareFirst: true, label: 'Wave Shaper' },
+    reverb: { short: 'REVERB', bareFirst: true, label: 'Reverb' },
+    phaser: { short: 'PHASER', bareFirst: false, label: 'Phaser' },
+    flanger: { short: 'FLANGER', bareFirst: false, label: 'Flanger' },
+    filter: { short: 'FILTER', bareFirst: false, label: 'Filter' },
+    clip: { short: 'CLIP', bareFirst: false, label: 'Clip Distortion' },
+};
 
-// Per kind: number field, catalogue positions of instances 1..n, short-name
-// word (with whether instance 1 drops its number), label word, toggle word.
-const KIND_RULES = [
-    { kind: 'eq', field: 'eq', positions: [0, 2, 4, 6, 7, 8, 9, 10], short: 'EQ', bareFirst: false, label: 'EQ' },
-    { kind: 'dist', field: 'ds', positions: [1, 3, ...range(11, 16)], short: 'DIST', bareFirst: false, label: 'Distortion' },
-    { kind: 'shaper', field: 'ws', positions: [5, 17, 18, 19], short: 'SHAPER', bareFirst: true, label: 'Wave Shaper' },
-    { kind: 'reverb', field: 'rv', positions: [20, 21], short: 'REVERB', bareFirst: true, label: 'Reverb' },
-    { kind: 'phaser', field: 'ph', positions: [22, 23], short: 'PHASER', bareFirst: false, label: 'Phaser' },
-    { kind: 'flanger', field: 'fl', positions: [24, 25], short: 'FLANGER', bareFirst: false, label: 'Flanger' },
-    { kind: 'filter', field: 'ft', positions: [26, 27], short: 'FILTER', bareFirst: false, label: 'Filter' },
-    { kind: 'clip', field: 'cl', positions: [28, 29, 30, 31], short: 'CLIP', bareFirst: false, label: 'Clip Distortion' },
-];
-
-function buildStages() {
-    const stages = [];
-    for (const rule of KIND_RULES) {
-        rule.positions.forEach((position, i) => {
-            const n = i + 1;
-            stages[position] = Object.freeze({
-                kind: rule.kind,
-                [rule.field]: n,
-                short: rule.bareFirst && n === 1 ? rule.short : `${rule.short} ${n}`,
-                label: `${rule.label} ${n}`,
-                toggle: `${rule.kind}${n}On`,
-            });
+export const STAGES = Object.freeze(
+    CATALOGUE.map(({ kind, instance: n, toggle }) => {
+        const names = KIND_NAMES[kind];
+        return Object.freeze({
+            kind,
+            [KIND[kind].prefix]: n,
+            short: names.bareFirst && n === 1 ? names.short : `${names.short} ${n}`,
+            label: `${names.label} ${n}`,
+            toggle,
         });
-    }
-    return Object.freeze(stages);
-}
-
-export const STAGES = buildStages();
+    })
+);
 
 /** "eq1", "dist2", "reverb1": the key the chain and the easy view write. */
 export const stageKey = (stage) => stage.toggle.replace(/On$/, '');
 
-export const DEFAULT_CHAIN = Object.freeze([0, 1, 2, 3, 4, 5, 6, 20]);
+export const DEFAULT_CHAIN = FRESH_CHAIN;
 
 // ---------------------------------------------------------------------------
 // Relay lists, in the order the editor creates its relays.
 
-const EQ_SLIDER_SUFFIXES = ['hp_freq', 'lp_freq', 'res', 'out'];
-const EQ_BAND_SLIDER_SUFFIXES = ['freq', 'gain', 'q'];
-
-// Slider suffixes per stage kind other than the EQ, with the builder and count.
-export const STAGE_SLIDER_SUFFIXES = [
-    { build: distId, count: NUM_DISTORTIONS, suffixes: ['drive', 'bias', 'tone', 'mix', 'out'] },
-    { build: shaperId, count: NUM_SHAPERS, suffixes: ['amount', 'harmonics', 'symmetry', 'mix', 'out'] },
-    {
-        build: reverbId,
-        count: NUM_REVERBS,
-        suffixes: ['size', 'decay', 'damp', 'diffusion', 'predelay', 'modrate', 'moddepth', 'width', 'lowcut', 'highcut', 'mix'],
-    },
-    { build: phaserId, count: NUM_PHASERS, suffixes: ['rate', 'depth', 'feedback', 'centre', 'spread', 'mix'] },
-    { build: flangerId, count: NUM_FLANGERS, suffixes: ['rate', 'depth', 'delay', 'feedback', 'spread', 'mix'] },
-    {
-        build: filterId,
-        count: NUM_FILTERS,
-        suffixes: ['cutoff', 'resonance', 'drive', 'envamount', 'envattack', 'envrelease', 'lforate', 'lfodepth', 'mix'],
-    },
-    {
-        build: clipId,
-        count: NUM_CLIPS,
-        suffixes: ['input', 'drive', 'tone', 'symmetry', 'clipfilter', 'mix', 'shelffreq', 'shelfgain', 'lpfilter', 'output'],
-    },
-];
-
-function buildSliderParams() {
-    const out = ['inputGain', 'outputGain', 'dryWet', 'ceiling'];
-    for (let s = 1; s <= NUM_EQ_STAGES; s++) {
-        for (const suffix of EQ_SLIDER_SUFFIXES) out.push(eqId(s, suffix));
-        for (let b = 1; b <= NUM_EQ_BANDS; b++)
-            for (const suffix of EQ_BAND_SLIDER_SUFFIXES) out.push(eqBandId(s, b, suffix));
-    }
-    for (const { build, count, suffixes } of STAGE_SLIDER_SUFFIXES)
-        for (let n = 1; n <= count; n++) for (const suffix of suffixes) out.push(build(n, suffix));
-    out.push(...MACRO_IDS);
-    return Object.freeze(out);
-}
-
-export const SLIDER_PARAMS = buildSliderParams();
-
-const CHOICES = {
-    oversample: ['Off', '2x', '4x', '8x'],
-    shaperType: ['Sine Fold', 'Chebyshev', 'Wave Fold', 'Wrap', 'Quantize', 'Asymmetric', 'Screech'],
-    phaserStages: ['2', '4', '6', '8', '12'],
-    filterType: ['Low-pass', 'High-pass', 'Band-pass', 'Notch'],
-    filterSlope: ['12', '24', '30', '36', '48'],
-    eqSlope: ['6 dB/oct', '12 dB/oct', '24 dB/oct', '48 dB/oct'],
-    bandType: ['Bell', 'Low Shelf', 'High Shelf', 'Notch', 'Band Pass'],
-    distType: ['Soft Clip', 'Hard Clip', 'Tube', 'Diode', 'Tanh', 'Fold', 'Sine', 'Rectify', 'Tape', 'Bit Crush'],
-};
-
-function buildComboChoices() {
-    const map = new Map();
-    map.set('oversample', CHOICES.oversample);
-    for (let s = 1; s <= NUM_EQ_STAGES; s++) {
-        map.set(eqId(s, 'hp_slope'), CHOICES.eqSlope);
-        map.set(eqId(s, 'lp_slope'), CHOICES.eqSlope);
-        for (let b = 1; b <= NUM_EQ_BANDS; b++) map.set(eqBandId(s, b, 'type'), CHOICES.bandType);
-    }
-    for (let n = 1; n <= NUM_DISTORTIONS; n++) map.set(distId(n, 'type'), CHOICES.distType);
-    for (let n = 1; n <= NUM_SHAPERS; n++) map.set(shaperId(n, 'type'), CHOICES.shaperType);
-    for (let n = 1; n <= NUM_PHASERS; n++) map.set(phaserId(n, 'stages'), CHOICES.phaserStages);
-    for (let n = 1; n <= NUM_FILTERS; n++) {
-        map.set(filterId(n, 'type'), CHOICES.filterType);
-        map.set(filterId(n, 'slope'), CHOICES.filterSlope);
-    }
-    return map;
-}
+export const SLIDER_PARAMS = RELAYS.sliders;
 
 /** Identifier → choice texts in index order; its keys are the choice relays. */
-export const COMBO_CHOICES = buildComboChoices();
-export const COMBO_PARAMS = Object.freeze([...COMBO_CHOICES.keys()]);
+const CHOICES_OF = new Map(PARAMETERS.filter((p) => p.type === 'choice').map((p) => [p.id, p.choices]));
+export const COMBO_CHOICES = new Map(RELAYS.combos.map((id) => [id, CHOICES_OF.get(id)]));
+export const COMBO_PARAMS = RELAYS.combos;
 
-// The relay list groups the switches by kind with the reverbs before the
-// phasers, unlike the catalogue's interleaved front.
-const TOGGLE_KIND_ORDER = ['eq', 'dist', 'shaper', 'reverb', 'phaser', 'flanger', 'filter', 'clip'];
-
-function buildToggleParams() {
-    const out = ['autoGain'];
-    for (const kind of TOGGLE_KIND_ORDER) {
-        const count = STAGES.filter((s) => s.kind === kind).length;
-        for (let n = 1; n <= count; n++) out.push(`${kind}${n}On`);
-    }
-    for (let s = 1; s <= NUM_EQ_STAGES; s++) {
-        out.push(eqId(s, 'hp_on'), eqId(s, 'lp_on'));
-        for (let b = 1; b <= NUM_EQ_BANDS; b++) out.push(eqBandId(s, b, 'on'));
-    }
-    return Object.freeze(out);
-}
-
-export const TOGGLE_PARAMS = buildToggleParams();
+export const TOGGLE_PARAMS = RELAYS.toggles;
 
 // ---------------------------------------------------------------------------
 // Native backend
@@ -195,32 +110,8 @@ if (hasNativeBackend()) {
     }
 }
 
-const NATIVE_FUNCTIONS = [
-    'getFrame',
-    'getSettings',
-    'setStage',
-    'setChain',
-    'applyMacros',
-    'setEasyMode',
-    'setUIScale',
-    'setUpdateCheck',
-    'setOfflineQuality',
-    'setAntiAlias',
-    'loadPreset',
-    'savePreset',
-    'deletePreset',
-    'openAccountPage',
-    'getEdits',
-    'beginEdit',
-    'endEdit',
-    'undo',
-    'redo',
-    'showSlot',
-    'copySlot',
-];
-
 /** What the plug-in says when the host, not the page, loaded a preset. */
-export const PRESET_LOADED_EVENT = 'presetLoaded';
+export const PRESET_LOADED_EVENT = EVENTS.presetLoaded;
 
 const clamp01 = (x) => Math.min(1, Math.max(0, x));
 

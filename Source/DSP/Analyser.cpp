@@ -58,8 +58,9 @@ void Analyser::push (const float* const* channels, int numChannels, int numSampl
 Analyser::BinRange Analyser::binRange (int point, double rate) noexcept
 {
     const auto binHz = rate * (1.0 / fftSize);
-    const auto fLo = 20.0 * std::pow (1000.0, (double) point / numPoints);
-    const auto fHi = 20.0 * std::pow (1000.0, (double) (point + 1) / numPoints);
+    constexpr auto ratio = curveHighestHz / curveLowestHz;
+    const auto fLo = curveLowestHz * std::pow (ratio, (double) point / numPoints);
+    const auto fHi = curveLowestHz * std::pow (ratio, (double) (point + 1) / numPoints);
 
     // Limits applied in double, so a very low rate cannot overflow the int.
     auto first = std::min (std::floor (fLo / binHz), (double) highestBin);

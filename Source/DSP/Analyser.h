@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "DSP/Designs.h"
+
 #include <array>
 #include <atomic>
 #include <vector>
@@ -21,7 +23,7 @@ class Analyser
 public:
     static constexpr int fftOrder = 11;
     static constexpr int fftSize = 1 << fftOrder;
-    static constexpr int numPoints = 160;
+    static constexpr int numPoints = curvePoints;
     static constexpr int highestBin = fftSize / 2 - 1;   // just below Nyquist
 
     /** Inclusive range of FFT bins a display point reports. */

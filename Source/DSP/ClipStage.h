@@ -2,6 +2,7 @@
 
 #include "DSP/AntiAliasing.h"
 #include "DSP/Biquad.h"
+#include "DSP/Designs.h"
 #include "DSP/CurveIntegralTable.h"
 #include "DSP/LinearRamps.h"
 #include "Parameters/ParameterReader.h"
@@ -96,7 +97,7 @@ public:
         bool hasChannels = false;
     };
 
-    static constexpr int numCurvePoints = 160;
+    static constexpr int numCurvePoints = curvePoints;
 
     ClipStage() noexcept;
 

@@ -23,11 +23,18 @@ inline float gainFromDecibels (float db) noexcept
     return std::pow (10.0f, db / 20.0f);
 }
 
+/** The grid every response curve and the analyser's spectrum share, so the
+    display lays them over one another point for point: this many points,
+    spaced evenly on a log scale over this span. */
+inline constexpr int curvePoints = 160;
+inline constexpr double curveLowestHz = 20.0;
+inline constexpr double curveHighestHz = 20000.0;
+
 /** Frequency of point `index` of a response curve of `numPoints` points,
-    spaced evenly on a log scale from 20 Hz to 20 kHz, each at its cell's centre. */
+    spaced evenly on a log scale over the grid's span, each at its cell's centre. */
 inline double curveFrequency (int index, int numPoints) noexcept
 {
-    return 20.0 * std::pow (1000.0, (index + 0.5) / numPoints);
+    return curveLowestHz * std::pow (curveHighestHz / curveLowestHz, (index + 0.5) / numPoints);
 }
 
 /** A response magnitude in dB as the curves draw it: floored at -60 dB, and

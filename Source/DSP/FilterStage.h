@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DSP/Designs.h"
 #include "DSP/SweepGroups.h"
 
 #include "DSP/LinearRamps.h"
@@ -50,7 +51,7 @@ public:
         double lfoIncrement = 0.0;          // cycles per sample
     };
 
-    static constexpr int numCurvePoints = 160;
+    static constexpr int numCurvePoints = curvePoints;
     using Curve = std::array<float, (size_t) numCurvePoints>;
 
     FilterStage() noexcept;

@@ -31,7 +31,7 @@ public:
     static constexpr int numSections = 14; // 0..3 high-pass, 4..7 low-pass, 8..13 bands
     static constexpr int firstLowPassSection = 4;
     static constexpr int firstBandSection = 8;
-    static constexpr int curvePoints = 160;
+    static constexpr int curvePoints = dsp::curvePoints;
 
     struct Section
     {

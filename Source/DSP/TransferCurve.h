@@ -22,10 +22,15 @@ class WaveShaperStage;
 
 inline constexpr int transferCurvePoints = 129;
 
+/** The curve spans -transferExtent .. +transferExtent on both axes: past
+    full scale, where a drive shows what it does to hot peaks. */
+inline constexpr float transferExtent = 1.6f;
+
 /** Input of point i, in single precision as the curve is drawn. */
 inline float transferCurveInput (int i) noexcept
 {
-    return (float) i * 3.2f * 0.0078125f - 1.6f;
+    static_assert (transferCurvePoints == 129, "the step below is 1 / (points - 1)");
+    return (float) i * (2.0f * transferExtent) * 0.0078125f - transferExtent;
 }
 
 /** Fills `out` with valueAt (x_i) for every point; a hook for any stage kind. */

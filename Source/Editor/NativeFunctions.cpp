@@ -1,5 +1,6 @@
 #include "Editor/NativeFunctions.h"
 
+#include "Editor/PageInterface.h"
 #include "Parameters/Params.h"
 #include "Engine/Macros.h"
 #include "Editor/PluginEditor.h"
@@ -16,6 +17,7 @@ namespace skarn::native
 {
 namespace
 {
+namespace key = skarn::page::frame;
 
 juce::var answer (std::initializer_list<std::pair<const char*, juce::var>> properties)
 {
@@ -77,20 +79,20 @@ juce::var getFrame (MorkhaalAudioProcessor& p, const Args& args)
     const auto stage = argumentOr (args, p.selectedStage.load());
 
     auto frame = std::make_unique<juce::DynamicObject>();
-    frame->setProperty ("input", (double) p.inputLevelDb.load());
-    frame->setProperty ("output", (double) p.outputLevelDb.load());
-    frame->setProperty ("clipping", p.clipped.load());
-    frame->setProperty ("stage", stage);
+    frame->setProperty (key::input, (double) p.inputLevelDb.load());
+    frame->setProperty (key::output, (double) p.outputLevelDb.load());
+    frame->setProperty (key::clipping, p.clipped.load());
+    frame->setProperty (key::stage, stage);
 
     const auto display = p.getStageDisplay (stage);
     if (display.spectrum)
-        frame->setProperty ("spectrum", spectrumOf (p));
+        frame->setProperty (key::spectrum, spectrumOf (p));
 
     if (std::vector<float> curve; display.response && p.readResponseCurve (stage, curve))
-        frame->setProperty ("curve", arrayOf (curve));
+        frame->setProperty (key::curve, arrayOf (curve));
 
     if (display.transfer)
-        frame->setProperty ("transfer", transferOf (p, stage));
+        frame->setProperty (key::transfer, transferOf (p, stage));
 
     return juce::var (frame.release());
 }
@@ -145,8 +147,8 @@ juce::var setUIScale (MorkhaalAudioProcessor& p, juce::Component* editor, const 
         if (editor != nullptr)
         {
             const auto s = p.uiScale.load() / 100.0;
-            editor->setSize (juce::roundToInt (MorkhaalAudioProcessorEditor::designWidth * s),
-                             juce::roundToInt (MorkhaalAudioProcessorEditor::designHeight * s));
+            editor->setSize (juce::roundToInt (skarn::page::designWidth * s),
+                             juce::roundToInt (skarn::page::designHeight * s));
         }
     }
 
@@ -280,58 +282,59 @@ juce::var copySlot (MorkhaalAudioProcessor& p, const Args&)
     return editStateWithPresets (p);
 }
 
+namespace
+{
+using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
+using Handler = juce::WebBrowserComponent::NativeFunction;
+
+// What a registered function may need besides its arguments.
+struct Host
+{
+    juce::Component& editor;
+    MorkhaalAudioProcessor& processor;
+    std::function<void()> frameRequested;
+};
+
+Handler handlerFor (const Host& host, juce::var (*function) (MorkhaalAudioProcessor&, const Args&))
+{
+    // Only the frame request is announced: the start-up benchmark times the
+    // way to the page's first one.
+    const auto announce = function == &getFrame ? host.frameRequested : std::function<void()>();
+    return [&processor = host.processor, function, announce] (const Args& args, Completion done)
+    {
+        if (announce)
+            announce();
+        done (function (processor, args));
+    };
+}
+
+Handler handlerFor (const Host& host, juce::var (*function) (MorkhaalAudioProcessor&, juce::Component*, const Args&))
+{
+    return [&processor = host.processor, &editor = host.editor, function] (const Args& args, Completion done)
+    {
+        done (function (processor, &editor, args));
+    };
+}
+
+Handler handlerFor (const Host&, juce::var (*function) (const Args&, const juce::String&))
+{
+    return [function] (const Args& args, Completion done)
+    {
+        done (function (args, skarn::update::configuredWebsite()));
+    };
+}
+} // namespace
+
 juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponent::Options options,
                                                         juce::Component& editor,
                                                         MorkhaalAudioProcessor& processor,
                                                         std::function<void()> frameRequested)
 {
-    using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
-    using Function = juce::var (*) (MorkhaalAudioProcessor&, const Args&);
+    const Host host { editor, processor, std::move (frameRequested) };
 
-    auto withFunction = [&] (const char* name, Function function)
-    {
-        options = options.withNativeFunction (name, [&processor, function] (const Args& args, Completion done)
-        {
-            done (function (processor, args));
-        });
-    };
-
-    options = options.withNativeFunction ("getFrame", [&processor, frameRequested] (const Args& args, Completion done)
-    {
-        if (frameRequested)
-            frameRequested();
-        done (getFrame (processor, args));
-    });
-    withFunction ("getSettings", getSettings);
-    withFunction ("setChain", setChain);
-    withFunction ("setStage", setStage);
-    withFunction ("applyMacros", applyMacros);
-    withFunction ("setEasyMode", setEasyMode);
-
-    options = options.withNativeFunction ("setUIScale", [&processor, &editor] (const Args& args, Completion done)
-    {
-        done (setUIScale (processor, &editor, args));
-    });
-
-    withFunction ("setUpdateCheck", setUpdateCheck);
-    withFunction ("setOfflineQuality", setOfflineQuality);
-    withFunction ("setAntiAlias", setAntiAlias);
-    withFunction ("loadPreset", loadPreset);
-    withFunction ("savePreset", savePreset);
-    withFunction ("deletePreset", deletePreset);
-
-    options = options.withNativeFunction ("openAccountPage", [] (const Args& args, Completion done)
-    {
-        done (openAccountPage (args, skarn::update::configuredWebsite()));
-    });
-
-    withFunction ("getEdits", getEdits);
-    withFunction ("beginEdit", beginEdit);
-    withFunction ("endEdit", endEdit);
-    withFunction ("undo", undo);
-    withFunction ("redo", redo);
-    withFunction ("showSlot", showSlot);
-    withFunction ("copySlot", copySlot);
+#define MORKHAAL_REGISTER(name) options = options.withNativeFunction (#name, handlerFor (host, &name));
+    MORKHAAL_PAGE_NATIVE_FUNCTIONS (MORKHAAL_REGISTER)
+#undef MORKHAAL_REGISTER
 
     return options;
 }

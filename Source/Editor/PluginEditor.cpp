@@ -105,7 +105,7 @@ MorkhaalAudioProcessorEditor::~MorkhaalAudioProcessorEditor()
 
 void MorkhaalAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    webView.emitEventIfBrowserIsVisible (presetLoadedEvent, skarn::PresetManager::presetInfoFor (processor));
+    webView.emitEventIfBrowserIsVisible (skarn::page::presetLoadedEvent, skarn::PresetManager::presetInfoFor (processor));
 }
 
 void MorkhaalAudioProcessorEditor::paint (juce::Graphics& g)

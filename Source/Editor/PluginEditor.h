@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "Editor/PageInterface.h"
 #include "Engine/PluginProcessor.h"
 
 #include <functional>
@@ -15,8 +16,8 @@ class MorkhaalAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      private juce::ChangeListener
 {
 public:
-    static constexpr int designWidth = 1240;
-    static constexpr int designHeight = 900;
+    static constexpr int designWidth = skarn::page::designWidth;
+    static constexpr int designHeight = skarn::page::designHeight;
 
     explicit MorkhaalAudioProcessorEditor (MorkhaalAudioProcessor&);
     ~MorkhaalAudioProcessorEditor() override;
@@ -35,10 +36,6 @@ public:
         start-up benchmark times the way from creating the editor to the
         page's first request. */
     std::function<void()> onFrameRequest;
-
-    /** The event the page hears when the host has loaded one of its
-        programs, carrying the preset list object. */
-    static constexpr const char* presetLoadedEvent = "presetLoaded";
 
 private:
     // A program chosen in the host's menu: the page follows as it does after

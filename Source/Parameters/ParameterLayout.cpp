@@ -26,11 +26,12 @@ void addFloat (Layout& layout, const juce::String& id, const juce::String& name,
 
 // Frequency knobs get their musical middle at mid-travel rather than a skew
 // picked by hand.
-void addFreq (Layout& layout, const juce::String& id, const juce::String& name,
-              float minimum, float maximum, float defaultValue, float centre)
+float skewOf (const Row& row)
 {
-    const float skew = std::log (0.5f) / std::log ((centre - minimum) / (maximum - minimum));
-    addFloat (layout, id, name, minimum, maximum, defaultValue, skew, "Hz");
+    if (row.decl == Decl::freq)
+        return std::log (0.5f) / std::log ((row.shape - row.minimum) / (row.maximum - row.minimum));
+
+    return row.decl == Decl::linear ? row.shape : 1.0f;
 }
 
 void addChoice (Layout& layout, const juce::String& id, const juce::String& name,
@@ -153,10 +154,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         switch (row.decl)
         {
             case Decl::linear:
-                addFloat (layout, d.id, d.name, row.minimum, row.maximum, d.defaultValue, row.shape, row.label);
-                break;
             case Decl::freq:
-                addFreq (layout, d.id, d.name, row.minimum, row.maximum, d.defaultValue, row.shape);
+                addFloat (layout, d.id, d.name, row.minimum, row.maximum, d.defaultValue, skewOf (row), row.label);
                 break;
             case Decl::choice:
                 addChoice (layout, d.id, d.name, juce::StringArray (row.choices.items, row.choices.size),
@@ -191,6 +190,18 @@ juce::StringArray toggleParams()
 juce::StringArray layoutIds()
 {
     return collectIds (Order::layout, [] (Decl) { return true; });
+}
+
+std::vector<Description> describeLayout()
+{
+    std::vector<Description> out;
+    forEachDeclaration (Order::layout, [&out] (const Declaration& d)
+    {
+        const auto& row = d.row;
+        out.push_back ({ d.id, row.name, row.decl, row.minimum, row.maximum, d.defaultValue, skewOf (row), row.label,
+                         juce::StringArray (row.choices.items, row.choices.size) });
+    });
+    return out;
 }
 
 float defaultValueOf (const juce::String& id)

@@ -4,6 +4,8 @@
 
 #include "Parameters/ParameterTable.h"
 
+#include <vector>
+
 namespace skarn
 {
 
@@ -29,6 +31,24 @@ namespace pid
 
     // Every identifier in createParameterLayout()'s order.
     juce::StringArray layoutIds();
+
+    // One parameter with the very numbers the layout builds it from, for
+    // programs that describe the layout to others (the page's contract).
+    struct Description
+    {
+        juce::String id;
+        juce::String rowName;  // its name within its stage ("HP", "Drive")
+        table::Decl decl;
+        float minimum;
+        float maximum;
+        float defaultValue;    // value, choice index, or 1 / 0 for a switch
+        float skew;            // 1 for choices and switches
+        juce::String label;    // unit shown after a value
+        juce::StringArray choices;
+    };
+
+    // Every parameter in createParameterLayout()'s order.
+    std::vector<Description> describeLayout();
 } // namespace pid
 
 } // namespace skarn

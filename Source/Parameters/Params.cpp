@@ -3,12 +3,22 @@
 
 namespace skarn::pid
 {
+const char* kindWord (Kind kind) noexcept
+{
+    return kind == Kind::none ? "" : table::tableFor (kind).word;
+}
+
+const char* idPrefix (Kind kind) noexcept
+{
+    return kind == Kind::none ? "" : table::tableFor (kind).idPrefix;
+}
+
 juce::String stageParameter (Kind kind, int instance, const char* suffix)
 {
     if (kind == Kind::none)
         return {};
 
-    return juce::String (table::tableFor (kind).idPrefix) + juce::String (instance) + "_" + suffix;
+    return juce::String (idPrefix (kind)) + juce::String (instance) + "_" + suffix;
 }
 
 juce::String eq (int stage, const char* suffix)       { return stageParameter (Kind::eq, stage, suffix); }
@@ -32,7 +42,7 @@ juce::String stageName (int position)
     if (! inCatalogue (position))
         return {};
 
-    return table::tableFor (catalogue[position].kind).word + juce::String (catalogue[position].instance);
+    return kindWord (catalogue[position].kind) + juce::String (catalogue[position].instance);
 }
 
 juce::String switchId (int position)

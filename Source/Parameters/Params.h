@@ -120,6 +120,14 @@ constexpr int instanceCount (Kind kind) noexcept
     return count;
 }
 
+// The word that names a stage and its switch ("eq", "dist", ...); empty for
+// Kind::none.
+const char* kindWord (Kind kind) noexcept;
+
+// The prefix of a stage's other parameters ("eq", "ds", "ws", ...); empty
+// for Kind::none.
+const char* idPrefix (Kind kind) noexcept;
+
 // Stage parameter identifiers: the kind's prefix, instance number, '_' and
 // suffix; empty for Kind::none.
 juce::String stageParameter (Kind kind, int instance, const char* suffix);

@@ -1,7 +1,9 @@
 // One design size, scaled as a whole: every window size is a uniform zoom of
 // the same layout, so a control sits in the same place at every zoom level.
 
-export const design = Object.freeze({ width: 1240, height: 900 });
+import { DISPLAY } from '../data/contract.js';
+
+export const design = Object.freeze({ width: DISPLAY.designWidth, height: DISPLAY.designHeight });
 
 // A web view reports an empty viewport just before layout and while its
 // window is collapsed; neither is a size anybody asked for.

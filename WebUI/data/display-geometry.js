@@ -6,9 +6,11 @@
 import { eqId, eqBandId, reverbId, phaserId, flangerId, clipId, NUM_EQ_BANDS } from '../juce-bridge.js';
 import { PARAMS, GAINLESS_BAND_TYPES } from './params.js';
 import { formatHz } from './format.js';
+import { DISPLAY } from './contract.js';
 
-export const MIN_HZ = 20;
-export const MAX_HZ = 20000;
+// The span of the plug-in's curve grid, so a curve point lands on its frequency.
+export const MIN_HZ = DISPLAY.lowestHz;
+export const MAX_HZ = DISPLAY.highestHz;
 export const EQ_DB_RANGE = 30;
 export const PIANO_H = 26;
 export const MIN_PLOT_H = 40;
@@ -26,7 +28,7 @@ export const LABEL_DB = Object.freeze([
     [24, '+24'],
 ]);
 export const BAND_COLOURS = Object.freeze(['--data-1', '--data-2', '--data-3', '--data-4', '--data-5', '--data-6']);
-export const TRANSFER_EXTENT = 1.6;
+export const TRANSFER_EXTENT = DISPLAY.transferExtent;
 export const CLIP_INSET = 96;
 export const NOTE_NAMES = Object.freeze(['C', 'C\u266F', 'D', 'D\u266F', 'E', 'F', 'F\u266F', 'G', 'G\u266F', 'A', 'A\u266F', 'B']);
 export const BLACK_KEYS = Object.freeze([1, 3, 6, 8, 10]);
@@ -209,7 +211,7 @@ export function transferSquare(width, height) {
     return { left: (width - side) / 2, top: (height - side) / 2, side };
 }
 
-/** The input of point i of n: evenly from −1.6 to +1.6, ends included. */
+/** The input of point i of n: evenly across ±TRANSFER_EXTENT, ends included. */
 export const transferInput = (i, n) => (n > 1 ? -TRANSFER_EXTENT + (2 * TRANSFER_EXTENT * i) / (n - 1) : 0);
 
 // ---------------------------------------------------------------------------

@@ -3,8 +3,10 @@
 // telling that apart cheaply is what lets the page skip redrawing a picture
 // that would come out identical.
 
-const ARRAYS = ['spectrum', 'curve', 'transfer'];
-const SCALARS = ['input', 'output', 'clipping', 'stage'];
+import { FRAME_KEYS } from './contract.js';
+
+const ARRAYS = FRAME_KEYS.arrays;
+const SCALARS = FRAME_KEYS.scalars;
 
 function sameArray(a, b) {
     if (a === b) return true;

@@ -5,6 +5,7 @@
 // EditorPage tests of every file once more under a private Xvfb (xvfb-run)
 // and skip when there is none.
 #include "EditorHarness.h"
+#include "Parameters/ParameterLayout.h"
 #include "TestHelpers.h"
 
 using namespace morkhaal::test;
@@ -109,10 +110,11 @@ TEST (EditorPage, FollowsTheProcessorBothWaysAndReloads)
           {
               EXPECT_EQ (editor->getWidth(), 930);
               EXPECT_EQ (editor->getHeight(), 675);
-              EXPECT_EQ (editor->getSliderRelays().size(), 348u);
-              EXPECT_EQ (editor->getComboRelays().size(), 83u);
-              EXPECT_EQ (editor->getToggleRelays().size(), 97u);
-              EXPECT_EQ (editor->getNumAttachments(), 528u);
+              // One relay per parameter, in the lists the page's contract carries.
+              EXPECT_EQ (editor->getSliderRelays().size(), (size_t) skarn::pid::sliderParams().size());
+              EXPECT_EQ (editor->getComboRelays().size(), (size_t) skarn::pid::comboParams().size());
+              EXPECT_EQ (editor->getToggleRelays().size(), (size_t) skarn::pid::toggleParams().size());
+              EXPECT_EQ (editor->getNumAttachments(), (size_t) skarn::pid::numParameters);
 
               // The host asks for more than the limit; the height follows the width.
               editor->setBoundsConstrained ({ 0, 0, 3000, 900 });

@@ -1,6 +1,7 @@
 // The page's native functions, called directly: argument handling, answers,
 // the frame's contents per stage kind and the settings object.
 #include "Editor/NativeFunctions.h"
+#include "Editor/PageInterface.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -272,13 +273,12 @@ TEST (NativeRegistration, EveryFunctionAnswersOnceBeforeReturning)
 {
     MorkhaalAudioProcessor p;
     juce::Component editor;
-    const auto options = native::withNativeFunctions ({}, editor, p);
+    int frameRequests = 0;
+    const auto options = native::withNativeFunctions ({}, editor, p, [&] { ++frameRequests; });
     const auto& functions = options.getNativeFunctions();
 
-    const juce::StringArray names { "getFrame", "getSettings", "setChain", "setStage", "applyMacros", "setEasyMode",
-                                    "setUIScale", "setUpdateCheck", "setOfflineQuality", "setAntiAlias", "loadPreset", "savePreset",
-                                    "deletePreset", "openAccountPage", "getEdits", "beginEdit", "endEdit", "undo",
-                                    "redo", "showSlot", "copySlot" };
+    // The page's contract is written from the same list.
+    const juce::StringArray names (skarn::page::nativeFunctions, (int) std::size (skarn::page::nativeFunctions));
     EXPECT_EQ (functions.size(), (size_t) names.size());
 
     for (const auto& name : names)
@@ -294,6 +294,9 @@ TEST (NativeRegistration, EveryFunctionAnswersOnceBeforeReturning)
         found->second ({}, [&] (juce::var) { ++calls; });
         EXPECT_EQ (calls, 1) << name;
     }
+
+    // Announced before the frame request only, not before every call.
+    EXPECT_EQ (frameRequests, 1);
 
     int calls = 0;
     juce::var answer;

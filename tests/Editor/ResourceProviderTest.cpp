@@ -124,6 +124,25 @@ TEST (EmbeddedPage, HoldsEveryFileThePageAsksFor)
     }
 }
 
+// What a plain browser opens from the folder, the plug-in serves from its
+// table: the contract the build checks included.
+TEST (EmbeddedPage, IsThePageFolderByteForByte)
+{
+    const auto folder = repository.getChildFile ("WebUI");
+    int compared = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.js;*.html;*.css"))
+    {
+        const auto relative = entry.getFile().getRelativePathFrom (folder).replaceCharacter ('\\', '/');
+        const auto r = provideResource ("/" + relative, juce::File());
+        ASSERT_TRUE (r.has_value()) << relative;
+        EXPECT_TRUE (sameBytes (*r, entry.getFile())) << relative;
+        ++compared;
+    }
+
+    EXPECT_GT (compared, 20);
+}
+
 TEST (EmbeddedPage, MatchesOnlyExactFileNames)
 {
     for (const char* path : { "/IMG/KNOB.PNG", "/INDEX.HTML", "/missing.js", "/img/", "", "/img/knob.png/", "/juce/" })

@@ -304,3 +304,45 @@ TEST_F (ParameterLayoutTest, RelayListsKeepTheirOwnOrder)
         { 34, "eq1_lp_on" },  { 35, "eq1_b1_on" },   { 41, "eq2_hp_on" },   { 96, "eq8_b6_on" },
     });
 }
+
+//==============================================================================
+// The page's contract is written from this description, so it must be the
+// layout the host sees, parameter for parameter.
+TEST_F (ParameterLayoutTest, DescriptionIsTheBuiltLayout)
+{
+    const auto described = pid::describeLayout();
+    const auto& built = processor.getParameters();
+    ASSERT_EQ (described.size(), (size_t) built.size());
+
+    for (size_t i = 0; i < described.size(); ++i)
+    {
+        const auto& d = described[i];
+        auto* p = built[(int) i];
+        SCOPED_TRACE (d.id.toStdString());
+        EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID&> (*p).paramID, d.id);
+        EXPECT_TRUE (p->getName (100).endsWith (" " + d.rowName) || p->getName (100) == d.rowName);
+
+        if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (p))
+        {
+            const auto& range = f->getNormalisableRange();
+            EXPECT_TRUE (d.decl == skarn::table::Decl::linear || d.decl == skarn::table::Decl::freq);
+            EXPECT_EQ (range.start, d.minimum);
+            EXPECT_EQ (range.end, d.maximum);
+            EXPECT_EQ (range.skew, d.skew);
+            EXPECT_EQ (f->getLabel(), d.label);
+            expectValue (range.convertFrom0to1 (p->getDefaultValue()), d.defaultValue);
+        }
+        else if (auto* c = dynamic_cast<juce::AudioParameterChoice*> (p))
+        {
+            EXPECT_EQ (d.decl, skarn::table::Decl::choice);
+            EXPECT_EQ (c->choices, d.choices);
+            EXPECT_EQ (juce::roundToInt (p->getDefaultValue() * (float) (c->choices.size() - 1)), juce::roundToInt (d.defaultValue));
+        }
+        else
+        {
+            ASSERT_NE (dynamic_cast<juce::AudioParameterBool*> (p), nullptr);
+            EXPECT_EQ (d.decl, skarn::table::Decl::toggle);
+            EXPECT_EQ (p->getDefaultValue() >= 0.5f, d.defaultValue > 0.5f);
+        }
+    }
+}

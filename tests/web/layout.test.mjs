@@ -1,6 +1,9 @@
-// The page's copy of the parameter layout against the native one, entry by
-// entry. MORKHAAL_LAYOUT_JSON names the file the native dump program wrote
-// (`make web-test` writes it before running these).
+// The page's view of the plug-in's layout. Every range, default, relay list
+// and name comes from the contract module the build writes from the engine
+// (WebUI/data/contract.js); these tests check that the committed module is
+// the one the build writes today, that it hangs together, and that the page's
+// own naming rules sit on it correctly. MORKHAAL_FRESH_CONTRACT names a file
+// the contract program has just written (`make web-test` writes it first).
 
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
@@ -18,36 +21,57 @@ import {
     clipId,
     stageKey,
 } from '../../WebUI/juce-bridge.js';
-import { PARAMS, toNorm, fromNorm, skewForCentre, defaultValues } from '../../WebUI/data/params.js';
+import { PARAMS, toNorm, fromNorm, defaultValues } from '../../WebUI/data/params.js';
+import { PARAMETERS, RELAYS } from '../../WebUI/data/contract.js';
 
-const layoutFile = process.env.MORKHAAL_LAYOUT_JSON;
-const native = layoutFile ? JSON.parse(fs.readFileSync(layoutFile, 'utf8')) : null;
-const needsNative = native ? {} : { skip: 'MORKHAAL_LAYOUT_JSON is not set: run through make web-test' };
-const nativeById = new Map((native?.parameters ?? []).map((p) => [p.id, p]));
+const COMMITTED = new URL('../../WebUI/data/contract.js', import.meta.url);
+const freshFile = process.env.MORKHAAL_FRESH_CONTRACT;
+const needsFresh = freshFile ? {} : { skip: 'MORKHAAL_FRESH_CONTRACT is not set: run through make web-test' };
+const layoutById = new Map(PARAMETERS.map((p) => [p.id, p]));
+const idsOfType = (type) => new Set(PARAMETERS.filter((p) => p.type === type).map((p) => p.id));
 
 // The native side keeps ranges in single precision.
 const close = (a, b, what) => assert.ok(Math.abs(a - b) <= 1e-5 * Math.max(1, Math.abs(b)), `${what}: ${a} against ${b}`);
 
+describe('contract', () => {
+    test('as committed is byte for byte what the build writes today', needsFresh, () => {
+        const fresh = fs.readFileSync(freshFile);
+        const committed = fs.readFileSync(COMMITTED);
+        assert.ok(fresh.equals(committed), 'WebUI/data/contract.js is stale: `cmake --build build --target morkhaal_page_contract` writes it again');
+    });
+
+    test('declares every parameter once', () => {
+        assert.equal(layoutById.size, PARAMETERS.length);
+    });
+});
+
 describe('relay lists', () => {
-    test('have 348, 83 and 97 names, none shared', () => {
-        assert.equal(SLIDER_PARAMS.length, 348);
-        assert.equal(COMBO_PARAMS.length, 83);
-        assert.equal(TOGGLE_PARAMS.length, 97);
-        assert.equal(new Set([...SLIDER_PARAMS, ...COMBO_PARAMS, ...TOGGLE_PARAMS]).size, 528);
+    test('split the layout by type, each parameter in exactly one', () => {
+        const cases = [
+            ['sliders', SLIDER_PARAMS, 'float'],
+            ['combos', COMBO_PARAMS, 'choice'],
+            ['toggles', TOGGLE_PARAMS, 'bool'],
+        ];
+        for (const [name, list, type] of cases) {
+            assert.equal(new Set(list).size, list.length, `${name} repeat a name`);
+            assert.deepEqual(new Set(list), idsOfType(type), name);
+        }
+        assert.equal(SLIDER_PARAMS.length + COMBO_PARAMS.length + TOGGLE_PARAMS.length, PARAMETERS.length);
     });
 
-    test('equal the native lists name for name, in order', needsNative, () => {
-        assert.deepEqual([...SLIDER_PARAMS], native.sliderParams);
-        assert.deepEqual([...COMBO_PARAMS], native.comboParams);
-        assert.deepEqual([...TOGGLE_PARAMS], native.toggleParams);
+    test('are the plug-in relay lists, in their order', () => {
+        assert.deepEqual([...SLIDER_PARAMS], [...RELAYS.sliders]);
+        assert.deepEqual([...COMBO_PARAMS], [...RELAYS.combos]);
+        assert.deepEqual([...TOGGLE_PARAMS], [...RELAYS.toggles]);
     });
 
-    test('together hold exactly the layout', needsNative, () => {
-        assert.deepEqual(new Set([...SLIDER_PARAMS, ...COMBO_PARAMS, ...TOGGLE_PARAMS]), new Set(nativeById.keys()));
-    });
-
-    test('choice texts equal the native choices', needsNative, () => {
-        for (const [id, choices] of COMBO_CHOICES) assert.deepEqual(choices, nativeById.get(id).choices, id);
+    test('choice texts follow the choice relays, one list per relay', () => {
+        assert.deepEqual([...COMBO_CHOICES.keys()], [...COMBO_PARAMS]);
+        for (const [id, choices] of COMBO_CHOICES) {
+            assert.ok(choices.length >= 2, id);
+            assert.ok(Number.isInteger(layoutById.get(id).default) && layoutById.get(id).default < choices.length, id);
+        }
+        assert.deepEqual(COMBO_CHOICES.get(distId(1, 'type')).slice(0, 3), ['Soft Clip', 'Hard Clip', 'Tube']);
     });
 });
 
@@ -75,8 +99,8 @@ describe('stage catalogue', () => {
         assert.deepEqual([...DEFAULT_CHAIN].map((p) => STAGES[p].short), ['EQ 1', 'DIST 1', 'EQ 2', 'DIST 2', 'EQ 3', 'SHAPER', 'EQ 4', 'REVERB']);
     });
 
-    test('switches are the native stage switches', needsNative, () => {
-        for (const stage of STAGES) assert.equal(nativeById.get(stage.toggle)?.type, 'bool', stage.toggle);
+    test('switches are stage switches of the layout', () => {
+        for (const stage of STAGES) assert.equal(layoutById.get(stage.toggle)?.type, 'bool', stage.toggle);
     });
 });
 
@@ -85,23 +109,25 @@ describe('parameter table', () => {
         assert.deepEqual(new Set(Object.keys(PARAMS)), new Set(SLIDER_PARAMS));
     });
 
-    test('equals the native layout in every range, default, skew and unit', needsNative, () => {
+    test('every float parameter reaches the knobs with its range, default, skew and unit', () => {
         for (const id of SLIDER_PARAMS) {
             const mine = PARAMS[id];
-            const theirs = nativeById.get(id);
-            assert.equal(theirs.type, 'float', id);
-            close(mine.min, theirs.min, `${id} min`);
-            close(mine.max, theirs.max, `${id} max`);
-            close(mine.skew, theirs.skew, `${id} skew`);
-            close(mine.def, theirs.default, `${id} default`);
-            assert.equal(mine.unit, theirs.label, `${id} unit`);
+            const theirs = layoutById.get(id);
+            assert.deepEqual([mine.min, mine.max, mine.def, mine.skew, mine.unit], [theirs.min, theirs.max, theirs.default, theirs.skew, theirs.label], id);
+            assert.ok(mine.min <= mine.def && mine.def <= mine.max && mine.skew > 0, id);
         }
     });
 
-    test('page defaults of choices and switches equal the native defaults', needsNative, () => {
+    test('the page starts from the layout defaults, of the right kind for each relay', () => {
         const mine = defaultValues();
-        for (const id of COMBO_PARAMS) assert.equal(mine[id], nativeById.get(id).default, id);
-        for (const id of TOGGLE_PARAMS) assert.equal(mine[id], nativeById.get(id).default, id);
+        const cases = [
+            [SLIDER_PARAMS, 'number'],
+            [COMBO_PARAMS, 'number'],
+            [TOGGLE_PARAMS, 'boolean'],
+        ];
+        for (const [list, kind] of cases) for (const id of list) assert.equal(typeof mine[id], kind, id);
+        assert.equal(Object.keys(mine).length, PARAMETERS.length);
+        assert.deepEqual([mine.oversample, mine[distId(1, 'type')], mine.reverb1On, mine.eq1_lp_on, mine.eq2_lp_on], [2, 2, false, false, true]);
     });
 
     test('spot checks against the published table', () => {
@@ -145,8 +171,9 @@ describe('normalisation', () => {
             close(fromNorm(PARAMS[id], 0.5), centre, id);
             close(toNorm(PARAMS[id], centre), 0.5, id);
         }
-        close(skewForCentre(20, 2000, 150), Math.log(0.5) / Math.log(130 / 1980), 'skew 20..2000 about 150');
-        assert.ok(Math.abs(skewForCentre(20, 2000, 150) - 0.254) < 0.001);
+        // The framework's skew for a centre: log 0.5 / log ((centre - min) / (max - min)).
+        close(PARAMS.eq1_hp_freq.skew, Math.log(0.5) / Math.log(130 / 1980), 'skew 20..2000 about 150');
+        assert.ok(Math.abs(PARAMS.eq1_hp_freq.skew - 0.254) < 0.001);
     });
 
     test('round trips every entry across its range, and clamps outside it', () => {

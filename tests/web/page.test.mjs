@@ -11,6 +11,7 @@ import path from 'node:path';
 import { startServer } from './support/server.mjs';
 import { launchBrowser, openPage } from './support/browser.mjs';
 import { fakeBackend } from './support/fake-backend.mjs';
+import { PARAMS } from '../../WebUI/data/params.js';
 
 const SHOT_DIR = process.env.MORKHAAL_SHOT_DIR ?? path.join(os.tmpdir(), 'morkhaal-shots');
 
@@ -164,7 +165,10 @@ describe('knob', () => {
 
     test('a drag works in normalised terms on a skewed range', async (t) => {
         const { page } = await open(t);
-        const norm = (v) => Math.pow((v - 20) / 19980, Math.log(0.5) / Math.log(780 / 19980));
+        // The framework's rule with the plug-in's skew, which it keeps in single precision.
+        const { skew } = PARAMS.eq1_b2_freq;
+        near(skew, Math.log(0.5) / Math.log(780 / 19980), 'skew about 800 Hz', 1e-7);
+        const norm = (v) => Math.pow((v - 20) / 19980, skew);
         const before = await valueOf(page, 'eq1_b2_freq');
         await drag(page, 'eq1_b2_freq', 50);
         const after = await valueOf(page, 'eq1_b2_freq');
@@ -325,6 +329,7 @@ describe('with a plug-in behind the page', () => {
         assert.ok(!calls.some((c) => c.name === 'setEasyMode'), 'start-up does not send the view back');
         // nothing was sent to a relay just by starting
         assert.deepEqual(await fake(page, 'sent'), []);
+        assert.deepEqual(await fake(page, 'unanswered'), [], 'the stand-in answers every function the plug-in registers');
     });
 
     test('missing settings mean stage 0 and the easy view', async (t) => {

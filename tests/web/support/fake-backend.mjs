@@ -1,12 +1,14 @@
 // A stand-in for the plug-in behind the page: installed before any script of
 // the page runs, it fills the native object the way the web view does and
-// answers the native functions from a settings fixture. Relays never answer
+// answers the native functions from a settings fixture. Its relay lists,
+// function names and curve sizes are the plug-in's own, read from the page's
+// contract module. Relays never answer
 // their initial-update requests unless a test says so, so every value the
 // page sends goes out while the relays still hold placeholder ranges.
 
-import { SLIDER_PARAMS, COMBO_PARAMS, TOGGLE_PARAMS } from '../../../WebUI/juce-bridge.js';
+import { RELAYS, NATIVE_FUNCTIONS, DISPLAY } from '../../../WebUI/data/contract.js';
 
-function installFakeBackend({ lists, settings, presetChains, frames }) {
+function installFakeBackend({ lists, functions, display, settings, presetChains, frames }) {
     const sent = [];
     const calls = [];
     // Frames of the test's own, answered in turn; the "stage" is the one asked for.
@@ -113,7 +115,7 @@ function installFakeBackend({ lists, settings, presetChains, frames }) {
             clipping: false,
             ...window.__fake.levels,
             stage,
-            transfer: Array.from({ length: 129 }, (_, k) => -1.6 + 0.025 * k),
+            transfer: Array.from({ length: display.transferPoints }, (_, k) => -display.transferExtent + (2 * display.transferExtent * k) / (display.transferPoints - 1)),
         };
     };
 
@@ -136,7 +138,7 @@ function installFakeBackend({ lists, settings, presetChains, frames }) {
     window.__JUCE__ = {
         initialisationData: {
             __juce__platform: ['linux'],
-            __juce__functions: [...new Set(Object.keys(answers).concat(['loadPreset', 'savePreset', 'deletePreset', 'openAccountPage']))],
+            __juce__functions: functions,
             __juce__registeredGlobalEventIds: [],
             __juce__sliders: lists.sliders,
             __juce__toggles: lists.toggles,
@@ -164,6 +166,8 @@ function installFakeBackend({ lists, settings, presetChains, frames }) {
     window.__fake = {
         sent,
         calls,
+        /** Functions the plug-in registers that this stand-in has no answer for. */
+        unanswered: functions.filter((name) => !(name in answers) && !(name in presetAnswers)),
         /** Native calls (but the frame and edit-state polls) and relay messages, in arrival order. */
         log,
         /** The history as the stand-in keeps it: { undo, redo, slot, open }. */
@@ -197,6 +201,13 @@ function installFakeBackend({ lists, settings, presetChains, frames }) {
 export function fakeBackend(settings, { presetChains = {}, frames = null } = {}) {
     return {
         script: installFakeBackend,
-        arg: { lists: { sliders: SLIDER_PARAMS, toggles: TOGGLE_PARAMS, combos: COMBO_PARAMS }, settings, presetChains, frames },
+        arg: {
+            lists: { sliders: RELAYS.sliders, toggles: RELAYS.toggles, combos: RELAYS.combos },
+            functions: NATIVE_FUNCTIONS,
+            display: DISPLAY,
+            settings,
+            presetChains,
+            frames,
+        },
     };
 }
