@@ -101,6 +101,86 @@ inline double secondOrderStep (double x, SecondOrderMemory& m, const Integral1& 
 }
 
 //==============================================================================
+// The same steps over a run of inputs, in passes: F of every input, then all
+// the quotients, then the rare near-equal steps once more by their fallback.
+// Each pass is a short loop the compiler keeps in registers and, where F has
+// no table to read, vectorises; the quotients no longer wait on a branch per
+// sample. Every output is bit for bit what the single steps above give.
+
+/** First order over x[1..n]; x[0] is the previous input and f[0] its F.
+    Writes f[1..n] and the curve's outputs y[0..n-1]. */
+template <typename Integral, typename Curve>
+inline void firstOrderRun (const double* x, double* f, double* y, int n, const Integral& integral,
+                           const Curve& curve) noexcept
+{
+    for (int i = 1; i <= n; ++i)
+        f[i] = integral (x[i]);
+
+    int near = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double step = x[i + 1] - x[i];
+        const bool far = std::fabs (step) > firstOrderTolerance;
+        y[i] = (f[i + 1] - f[i]) / (far ? step : 1.0);
+        near |= far ? 0 : 1;
+    }
+
+    if (near != 0)
+        for (int i = 0; i < n; ++i)
+            if (! (std::fabs (x[i + 1] - x[i]) > firstOrderTolerance))
+                y[i] = curve (0.5 * (x[i + 1] + x[i]));
+}
+
+/** Second order over x[2..n+1]; x[0] and x[1] are the two previous inputs,
+    f2[1] is F2 at x[1] and s[1] the slope between x[0] and x[1]. Writes
+    f2[2..n+1], s[2..n+1] and the curve's outputs y[0..n-1]. */
+template <typename Integral1, typename Integral2, typename Curve>
+inline void secondOrderRun (const double* x, double* f2, double* s, double* y, int n, const Integral1& integral1,
+                            const Integral2& integral2, const Curve& curve) noexcept
+{
+    const int end = n + 2;
+    for (int i = 2; i < end; ++i)
+        f2[i] = integral2 (x[i]);
+
+    int near = 0;
+    for (int i = 2; i < end; ++i)
+    {
+        const double step = x[i] - x[i - 1];
+        const bool far = std::fabs (step) > secondOrderTolerance;
+        s[i] = (f2[i] - f2[i - 1]) / (far ? step : 1.0);
+        near |= far ? 0 : 1;
+    }
+    if (near != 0)
+        for (int i = 2; i < end; ++i)
+            if (! (std::fabs (x[i] - x[i - 1]) > secondOrderTolerance))
+                s[i] = integral1 (0.5 * (x[i] + x[i - 1]));
+
+    near = 0;
+    for (int i = 2; i < end; ++i)
+    {
+        const double span = x[i] - x[i - 2];
+        const bool far = std::fabs (span) > secondOrderTolerance;
+        y[i - 2] = 2.0 * (s[i] - s[i - 1]) / (far ? span : 1.0);
+        near |= far ? 0 : 1;
+    }
+    if (near != 0)
+    {
+        for (int i = 2; i < end; ++i)
+        {
+            if (std::fabs (x[i] - x[i - 2]) > secondOrderTolerance)
+                continue;
+            // As in secondOrderStep: the kernel around the outer inputs'
+            // midpoint, or the curve itself when all three nearly meet.
+            const double mid = 0.5 * (x[i] + x[i - 2]);
+            const double delta = mid - x[i - 1];
+            y[i - 2] = std::fabs (delta) > secondOrderTolerance
+                         ? 2.0 / delta * (integral1 (mid) + (f2[i - 1] - integral2 (mid)) / delta)
+                         : curve (0.5 * (mid + x[i - 1]));
+        }
+    }
+}
+
+//==============================================================================
 // Antiderivatives shared by several curves. Each is one antiderivative; the
 // constant is whatever is convenient, as only differences are ever taken.
 

@@ -261,6 +261,17 @@ void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const 
     constexpr int chunk = 64;
     float shelved[n][(size_t) chunk];
 
+    // The anti-aliased curve runs a chunk at a time in passes of its own
+    // (adaa::firstOrderRun): the curve's inputs, then the curve, then the DC
+    // blocker and the mix. A gliding crush depth moves the staircase under
+    // every previous input, so that one glide keeps the step per sample.
+    constexpr bool chunked = Smooth && ! (Ramp && Type == shape::bitCrush);
+    constexpr int lead = secondOrder ? 2 : 1;   // earlier inputs ahead of each run
+    [[maybe_unused]] double curveIn[n][(size_t) (chunk + lead)];
+    [[maybe_unused]] double integrals[n][(size_t) (chunk + lead)];
+    [[maybe_unused]] double slope[n][(size_t) (chunk + lead)];
+    [[maybe_unused]] double curveOut[n][(size_t) chunk];
+
     // Held in locals: stores to the audio may alias the constants' record,
     // which would make the compiler read them again for every sample.
     const float steadyDrive = k.driveGain, steadyBias = k.bias, steadyLevels = k.levels;
@@ -279,6 +290,53 @@ void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const 
                 {
                     const auto u = (float) tdf2 ((double) io[c][start + i], lo[c], l1[c], l2[c]);
                     shelved[c][i] = (float) tdf2 ((double) u, hi[c], h1[c], h2[c]);
+                }
+            }
+        }
+
+        if constexpr (chunked)
+        {
+            for (int i = 0; i < len; ++i)
+            {
+                float driveGain = steadyDrive, bias = steadyBias;
+                if constexpr (Ramp)
+                {
+                    driveGain = k.ramps->valueAfter (rampDrive, start + i + 1);
+                    bias = k.ramps->valueAfter (rampBias, start + i + 1);
+                }
+                for (int c = 0; c < N; ++c)
+                {
+                    const float v = Shelves ? shelved[c][i] : io[c][start + i];
+                    curveIn[c][(size_t) (i + lead)] = (double) (v * driveGain + bias);
+                }
+            }
+
+            const double crush = steadyLevels;
+            const auto integralOf = [crush] (double u) { return shape::distortionIntegral<Type> (u, crush); };
+            const auto curveOf = [steadyLevels] (double u) { return (double) shape::distortAs<Type> ((float) u, steadyLevels); };
+            for (int c = 0; c < N; ++c)
+            {
+                double* x = curveIn[c];
+                if constexpr (secondOrder)
+                {
+                    x[0] = m2[c].x2;
+                    x[1] = m2[c].x1;
+                    integrals[c][1] = m2[c].integral2;
+                    slope[c][1] = m2[c].slope;
+                    adaa::secondOrderRun (x, integrals[c], slope[c], curveOut[c], len, integralOf,
+                                          shape::distortionIntegral2<Type>, curveOf);
+                    m2[c].x2 = x[len];
+                    m2[c].x1 = x[len + 1];
+                    m2[c].integral2 = integrals[c][len + 1];
+                    m2[c].slope = slope[c][len + 1];
+                }
+                else
+                {
+                    x[0] = m1[c].x1;
+                    integrals[c][0] = m1[c].integral1;
+                    adaa::firstOrderRun (x, integrals[c], curveOut[c], len, integralOf, curveOf);
+                    m1[c].x1 = x[len];
+                    m1[c].integral1 = integrals[c][len];
                 }
             }
         }
@@ -307,7 +365,11 @@ void DistortionStage::run (float* const* io, Channel* ch, int numSamples, const 
 
                 const float s = v * driveGain + bias;
                 float w;
-                if constexpr (Smooth)
+                if constexpr (chunked)
+                {
+                    w = (float) curveOut[c][i];
+                }
+                else if constexpr (Smooth)
                 {
                     const double crush = levels;
                     const auto integral = [crush] (double u) { return shape::distortionIntegral<Type> (u, crush); };

@@ -116,29 +116,61 @@ void WaveShaperStage::run (float* const* io, Channel* ch, int numSamples, const 
             m[c].integral1 = shape::reshapeIntegral<Type> (m[c].x1, ik);
         }
     }
-    const auto integral = [&ik] (double u) { return shape::reshapeIntegral<Type> (u, ik); };
-    const auto curve = [&k] (double u) { return (double) shape::reshapeAs<Type> ((float) u, k.coeffs); };
-
     // The channels are interleaved in one loop: their DC blockers are
     // independent recursions the CPU can overlap.
-    for (int i = 0; i < numSamples; ++i)
+    if constexpr (Smooth)
     {
-        for (int c = 0; c < N; ++c)
+        // The anti-aliased function runs a chunk at a time in a pass of its
+        // own (adaa::firstOrderRun), ahead of the DC blockers and the mix.
+        const auto integral = [&ik] (double u) { return shape::reshapeIntegral<Type> (u, ik); };
+        const auto curve = [&k] (double u) { return (double) shape::reshapeAs<Type> ((float) u, k.coeffs); };
+        constexpr int chunk = 64;
+        double in[n][chunk + 1], f[n][chunk + 1], shaped[n][chunk];
+
+        for (int start = 0; start < numSamples; start += chunk)
         {
-            const float x = io[c][i];
-            float shaped;
-            if constexpr (Smooth)
-                shaped = (float) adaa::firstOrderStep ((double) (x + k.shift), m[c], integral, curve);
-            else
-                shaped = shape::reshapeAs<Type> (x + k.shift, k.coeffs);
-            const float s = shaped - k.dcOffset;
+            const int len = std::min (chunk, numSamples - start);
+            for (int c = 0; c < N; ++c)
+            {
+                in[c][0] = m[c].x1;
+                f[c][0] = m[c].integral1;
+                for (int i = 0; i < len; ++i)
+                    in[c][i + 1] = (double) (io[c][start + i] + k.shift);
+                adaa::firstOrderRun (in[c], f[c], shaped[c], len, integral, curve);
+                m[c].x1 = in[c][len];
+                m[c].integral1 = f[c][len];
+            }
 
-            const float d = k.dcCoeff * y1[c] + (s - x1[c]);
-            x1[c] = s;
-            y1[c] = d;
+            for (int i = 0; i < len; ++i)
+            {
+                for (int c = 0; c < N; ++c)
+                {
+                    const float x = io[c][start + i];
+                    const float s = (float) shaped[c][i] - k.dcOffset;
+                    const float d = k.dcCoeff * y1[c] + (s - x1[c]);
+                    x1[c] = s;
+                    y1[c] = d;
+                    io[c][start + i] = (x * k.dry + d * k.mix) * k.outGain;
+                }
+            }
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            for (int c = 0; c < N; ++c)
+            {
+                const float x = io[c][i];
+                const float s = shape::reshapeAs<Type> (x + k.shift, k.coeffs) - k.dcOffset;
 
-            // Unlike the distortion, the output gain scales the dry part too.
-            io[c][i] = (x * k.dry + d * k.mix) * k.outGain;
+                const float d = k.dcCoeff * y1[c] + (s - x1[c]);
+                x1[c] = s;
+                y1[c] = d;
+
+                // Unlike the distortion, the output gain scales the dry part too.
+                io[c][i] = (x * k.dry + d * k.mix) * k.outGain;
+            }
         }
     }
 
