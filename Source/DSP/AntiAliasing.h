@@ -116,19 +116,14 @@ inline void firstOrderRun (const double* x, double* f, double* y, int n, const I
     for (int i = 1; i <= n; ++i)
         f[i] = integral (x[i]);
 
-    int near = 0;
+    // Divided whatever the step (a zero step gives an infinity or a NaN, at
+    // most a flag): a loop with no test in it is one the compiler vectorises.
     for (int i = 0; i < n; ++i)
-    {
-        const double step = x[i + 1] - x[i];
-        const bool far = std::fabs (step) > firstOrderTolerance;
-        y[i] = (f[i + 1] - f[i]) / (far ? step : 1.0);
-        near |= far ? 0 : 1;
-    }
+        y[i] = (f[i + 1] - f[i]) / (x[i + 1] - x[i]);
 
-    if (near != 0)
-        for (int i = 0; i < n; ++i)
-            if (! (std::fabs (x[i + 1] - x[i]) > firstOrderTolerance))
-                y[i] = curve (0.5 * (x[i + 1] + x[i]));
+    for (int i = 0; i < n; ++i)
+        if (! (std::fabs (x[i + 1] - x[i]) > firstOrderTolerance))
+            y[i] = curve (0.5 * (x[i + 1] + x[i]));
 }
 
 /** Second order over x[2..n+1]; x[0] and x[1] are the two previous inputs,
@@ -142,41 +137,25 @@ inline void secondOrderRun (const double* x, double* f2, double* s, double* y, i
     for (int i = 2; i < end; ++i)
         f2[i] = integral2 (x[i]);
 
-    int near = 0;
     for (int i = 2; i < end; ++i)
-    {
-        const double step = x[i] - x[i - 1];
-        const bool far = std::fabs (step) > secondOrderTolerance;
-        s[i] = (f2[i] - f2[i - 1]) / (far ? step : 1.0);
-        near |= far ? 0 : 1;
-    }
-    if (near != 0)
-        for (int i = 2; i < end; ++i)
-            if (! (std::fabs (x[i] - x[i - 1]) > secondOrderTolerance))
-                s[i] = integral1 (0.5 * (x[i] + x[i - 1]));
+        s[i] = (f2[i] - f2[i - 1]) / (x[i] - x[i - 1]);
+    for (int i = 2; i < end; ++i)
+        if (! (std::fabs (x[i] - x[i - 1]) > secondOrderTolerance))
+            s[i] = integral1 (0.5 * (x[i] + x[i - 1]));
 
-    near = 0;
+    for (int i = 2; i < end; ++i)
+        y[i - 2] = 2.0 * (s[i] - s[i - 1]) / (x[i] - x[i - 2]);
     for (int i = 2; i < end; ++i)
     {
-        const double span = x[i] - x[i - 2];
-        const bool far = std::fabs (span) > secondOrderTolerance;
-        y[i - 2] = 2.0 * (s[i] - s[i - 1]) / (far ? span : 1.0);
-        near |= far ? 0 : 1;
-    }
-    if (near != 0)
-    {
-        for (int i = 2; i < end; ++i)
-        {
-            if (std::fabs (x[i] - x[i - 2]) > secondOrderTolerance)
-                continue;
-            // As in secondOrderStep: the kernel around the outer inputs'
-            // midpoint, or the curve itself when all three nearly meet.
-            const double mid = 0.5 * (x[i] + x[i - 2]);
-            const double delta = mid - x[i - 1];
-            y[i - 2] = std::fabs (delta) > secondOrderTolerance
-                         ? 2.0 / delta * (integral1 (mid) + (f2[i - 1] - integral2 (mid)) / delta)
-                         : curve (0.5 * (mid + x[i - 1]));
-        }
+        if (std::fabs (x[i] - x[i - 2]) > secondOrderTolerance)
+            continue;
+        // As in secondOrderStep: the kernel around the outer inputs'
+        // midpoint, or the curve itself when all three nearly meet.
+        const double mid = 0.5 * (x[i] + x[i - 2]);
+        const double delta = mid - x[i - 1];
+        y[i - 2] = std::fabs (delta) > secondOrderTolerance
+                     ? 2.0 / delta * (integral1 (mid) + (f2[i - 1] - integral2 (mid)) / delta)
+                     : curve (0.5 * (mid + x[i - 1]));
     }
 }
 
