@@ -117,13 +117,20 @@ inline void firstOrderRun (const double* x, double* f, double* y, int n, const I
         f[i] = integral (x[i]);
 
     // Divided whatever the step (a zero step gives an infinity or a NaN, at
-    // most a flag): a loop with no test in it is one the compiler vectorises.
+    // most a flag), the near steps only counted: a loop without a branch is
+    // one the compiler vectorises. A NaN step counts as near, as above.
+    double near = 0.0;
     for (int i = 0; i < n; ++i)
-        y[i] = (f[i + 1] - f[i]) / (x[i + 1] - x[i]);
+    {
+        const double step = x[i + 1] - x[i];
+        y[i] = (f[i + 1] - f[i]) / step;
+        near += std::fabs (step) > firstOrderTolerance ? 0.0 : 1.0;
+    }
 
-    for (int i = 0; i < n; ++i)
-        if (! (std::fabs (x[i + 1] - x[i]) > firstOrderTolerance))
-            y[i] = curve (0.5 * (x[i + 1] + x[i]));
+    if (near > 0.0)
+        for (int i = 0; i < n; ++i)
+            if (! (std::fabs (x[i + 1] - x[i]) > firstOrderTolerance))
+                y[i] = curve (0.5 * (x[i + 1] + x[i]));
 }
 
 /** Second order over x[2..n+1]; x[0] and x[1] are the two previous inputs,
@@ -137,15 +144,26 @@ inline void secondOrderRun (const double* x, double* f2, double* s, double* y, i
     for (int i = 2; i < end; ++i)
         f2[i] = integral2 (x[i]);
 
+    double near = 0.0;
     for (int i = 2; i < end; ++i)
-        s[i] = (f2[i] - f2[i - 1]) / (x[i] - x[i - 1]);
-    for (int i = 2; i < end; ++i)
-        if (! (std::fabs (x[i] - x[i - 1]) > secondOrderTolerance))
-            s[i] = integral1 (0.5 * (x[i] + x[i - 1]));
+    {
+        const double step = x[i] - x[i - 1];
+        s[i] = (f2[i] - f2[i - 1]) / step;
+        near += std::fabs (step) > secondOrderTolerance ? 0.0 : 1.0;
+    }
+    if (near > 0.0)
+        for (int i = 2; i < end; ++i)
+            if (! (std::fabs (x[i] - x[i - 1]) > secondOrderTolerance))
+                s[i] = integral1 (0.5 * (x[i] + x[i - 1]));
 
+    near = 0.0;
     for (int i = 2; i < end; ++i)
-        y[i - 2] = 2.0 * (s[i] - s[i - 1]) / (x[i] - x[i - 2]);
-    for (int i = 2; i < end; ++i)
+    {
+        const double span = x[i] - x[i - 2];
+        y[i - 2] = 2.0 * (s[i] - s[i - 1]) / span;
+        near += std::fabs (span) > secondOrderTolerance ? 0.0 : 1.0;
+    }
+    for (int i = 2; i < end && near > 0.0; ++i)
     {
         if (std::fabs (x[i] - x[i - 2]) > secondOrderTolerance)
             continue;
@@ -162,6 +180,43 @@ inline void secondOrderRun (const double* x, double* f2, double* s, double* y, i
 //==============================================================================
 // Antiderivatives shared by several curves. Each is one antiderivative; the
 // constant is whatever is convenient, as only differences are ever taken.
+
+/** floor(v) without a library call, so that a loop over it vectorises (the
+    x86-64 baseline has no rounding instruction). Adding 1.5 * 2^52 rounds to
+    a whole number; exact for |v| < 2^51, finite beyond, and NaN and the
+    infinities come out as they went in. */
+inline double floorOf (double v) noexcept
+{
+    constexpr double shift = 6755399441055744.0;
+    const double r = (v + shift) - shift;
+    return r > v ? r - 1.0 : r;
+}
+
+/** cos u without a library call, for the same reason: u less the nearest
+    whole number of periods (2 pi in two parts, so that the reduction stays
+    exact to rounding for any input a curve meets), then the Taylor series to
+    r^28, which is within 3e-18 on |r| <= pi. */
+inline double cosine (double u) noexcept
+{
+    constexpr double periodsPerUnit = 0.15915494309189535;   // 1 / 2 pi
+    constexpr double periodHigh = 6.28318530717958623;       // 2 pi, rounded
+    constexpr double periodLow = 2.4492935982947064e-16;     // 2 pi less periodHigh
+    constexpr double shift = 6755399441055744.0;
+    const double n = (u * periodsPerUnit + shift) - shift;
+    const double r = (u - n * periodHigh) - n * periodLow;
+    const double q = r * r;
+
+    // 1 - q/2! + q^2/4! - ... + q^14/28!, by Horner from the top.
+    constexpr double c[] { 1.0, -1.0 / 2.0, 1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0, -1.0 / 3628800.0,
+                           1.0 / 479001600.0, -1.0 / 87178291200.0, 1.0 / 20922789888000.0,
+                           -1.0 / 6402373705728000.0, 1.0 / 2432902008176640000.0,
+                           -1.0 / 1124000727777607680000.0, 1.0 / 620448401733239439360000.0,
+                           -1.0 / 403291461126605635584000000.0, 1.0 / 304888344611713860501504000000.0 };
+    double sum = c[14];
+    for (int k = 13; k >= 0; --k)
+        sum = sum * q + c[k];
+    return sum;
+}
 
 /** Of clamp(x, -1, 1). */
 inline double hardClipIntegral (double x) noexcept
@@ -184,7 +239,7 @@ inline double hardClipIntegral2 (double x) noexcept
 inline double triangleFoldIntegral (double v) noexcept
 {
     const double m = v + 1.0;
-    const double r = m - 4.0 * std::floor (m * 0.25) - 1.0;   // -1 <= r < 3
+    const double r = m - 4.0 * floorOf (m * 0.25) - 1.0;   // -1 <= r < 3
     return r <= 1.0 ? 0.5 * r * r : 2.0 * r - 0.5 * r * r - 1.0;
 }
 
@@ -195,7 +250,7 @@ inline double staircaseIntegral (double x, double levels) noexcept
 {
     const double a = std::fabs (x);
     const double c = a < 1.0 ? a : 1.0;
-    const double k = std::round (c * levels);
+    const double k = floorOf (c * levels + 0.5);   // c >= 0: halves away from zero
     const double inside = k * c / levels - 0.5 * k * k / (levels * levels);
     return inside + (a - c) * k / levels;
 }

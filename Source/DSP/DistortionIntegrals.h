@@ -51,7 +51,7 @@ inline double distortionIntegral (double x, double levels) noexcept
     else if constexpr (Type == sine)
     {
         constexpr double k = (double) 1.5707964f;
-        return -std::cos (k * x) / k;
+        return -adaa::cosine (k * x) / k;
     }
     else if constexpr (Type == rectify)
     {
