@@ -193,29 +193,31 @@ inline double floorOf (double v) noexcept
 }
 
 /** cos u without a library call, for the same reason: u less the nearest
-    whole number of periods (2 pi in two parts, so that the reduction stays
-    exact to rounding for any input a curve meets), then the Taylor series to
-    r^28, which is within 3e-18 on |r| <= pi. */
+    whole number n of half periods, then (-1)^n times the Taylor series to
+    r^22, within 2e-17 on |r| <= pi / 2. Pi is taken in three parts, the first
+    two of 30 bits, so that n times each is exact for |n| < 2^23 and the
+    reduction loses nothing to rounding. */
 inline double cosine (double u) noexcept
 {
-    constexpr double periodsPerUnit = 0.15915494309189535;   // 1 / 2 pi
-    constexpr double periodHigh = 6.28318530717958623;       // 2 pi, rounded
-    constexpr double periodLow = 2.4492935982947064e-16;     // 2 pi less periodHigh
+    constexpr double halfPeriodsPerUnit = 0.31830988618379067;   // 1 / pi
+    constexpr double piHigh = 3.141592651605606;
+    constexpr double piMiddle = 1.9841871583270443e-09;
+    constexpr double piLow = 1.034036596358821e-18;
     constexpr double shift = 6755399441055744.0;
-    const double n = (u * periodsPerUnit + shift) - shift;
-    const double r = (u - n * periodHigh) - n * periodLow;
+    const double n = (u * halfPeriodsPerUnit + shift) - shift;
+    const double r = ((u - n * piHigh) - n * piMiddle) - n * piLow;
     const double q = r * r;
+    const double odd = n - 2.0 * floorOf (0.5 * n);   // 0 or 1
 
-    // 1 - q/2! + q^2/4! - ... + q^14/28!, by Horner from the top.
+    // 1 - q/2! + q^2/4! - ... - q^11/22!, by Horner from the top.
     constexpr double c[] { 1.0, -1.0 / 2.0, 1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0, -1.0 / 3628800.0,
                            1.0 / 479001600.0, -1.0 / 87178291200.0, 1.0 / 20922789888000.0,
                            -1.0 / 6402373705728000.0, 1.0 / 2432902008176640000.0,
-                           -1.0 / 1124000727777607680000.0, 1.0 / 620448401733239439360000.0,
-                           -1.0 / 403291461126605635584000000.0, 1.0 / 304888344611713860501504000000.0 };
-    double sum = c[14];
-    for (int k = 13; k >= 0; --k)
+                           -1.0 / 1124000727777607680000.0 };
+    double sum = c[11];
+    for (int k = 10; k >= 0; --k)
         sum = sum * q + c[k];
-    return sum;
+    return (1.0 - 2.0 * odd) * sum;
 }
 
 /** Of clamp(x, -1, 1). */

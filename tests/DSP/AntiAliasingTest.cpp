@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -147,6 +148,96 @@ TEST (AntiAliasing, LinearPartIsTheMeanOfConsecutiveInputs)
     adaa::refresh (m2, adaa::hardClipIntegral, adaa::hardClipIntegral2);
     EXPECT_NEAR (adaa::secondOrderStep (0.5, m2, adaa::hardClipIntegral, adaa::hardClipIntegral2, [] (double x) { return x; }),
                  0.1, 1.0e-12);
+}
+
+TEST (AntiAliasing, RunsGiveTheSingleStepsBitForBit)
+{
+    // The chunked passes against the one-sample steps, through equal and
+    // nearly equal inputs, a return to the input before last, a NaN and an
+    // infinity, in runs of every length up to a few.
+    std::vector<double> inputs;
+    juce::Random random (21);
+    for (int i = 0; i < 200; ++i)
+        inputs.push_back (4.0 * random.nextDouble() - 2.0);
+    for (const int at : { 20, 21, 22, 60, 90 })
+        inputs[(size_t) at] = inputs[(size_t) at - 1];
+    inputs[40] = inputs[39] + 1.0e-9;
+    inputs[70] = inputs[68];
+    inputs[120] = std::numeric_limits<double>::quiet_NaN();
+    inputs[150] = std::numeric_limits<double>::infinity();
+
+    const auto same = [] (double a, double b) { return (std::isnan (a) && std::isnan (b)) || juce::exactlyEqual (a, b); };
+    const auto curve = [] (double x) { return (double) shape::distort (shape::tube, (float) x, 0.4f); };
+    const auto integral = [] (double x) { return shape::distortionIntegral (shape::tube, x, 0.4f); };
+    const auto clamp = [] (double x) { return std::clamp (x, -1.0, 1.0); };
+
+    for (const int runLength : { 1, 2, 3, 7, 64 })
+    {
+        adaa::FirstOrderMemory single;
+        adaa::SecondOrderMemory single2;
+        double x1 = 0.0, f1 = integral (0.0), x2 = 0.0, x2b = 0.0, f2 = 0.0, slope = 0.0;
+
+        for (size_t start = 0; start < inputs.size(); start += (size_t) runLength)
+        {
+            const int n = std::min (runLength, (int) (inputs.size() - start));
+            const auto size = (size_t) n;
+            std::vector<double> x (size + 2), f (size + 2), s (size + 2), y (size), y2 (size);
+
+            x[0] = x1;
+            f[0] = f1;
+            std::copy_n (inputs.begin() + (long) start, n, x.begin() + 1);
+            adaa::firstOrderRun (x.data(), f.data(), y.data(), n, integral, curve);
+            x1 = x[(size_t) n];
+            f1 = f[(size_t) n];
+
+            std::vector<double> xx (size + 2), ff (size + 2);
+            xx[0] = x2b;
+            xx[1] = x2;
+            ff[1] = f2;
+            s[1] = slope;
+            std::copy_n (inputs.begin() + (long) start, n, xx.begin() + 2);
+            adaa::secondOrderRun (xx.data(), ff.data(), s.data(), y2.data(), n, adaa::hardClipIntegral,
+                                  adaa::hardClipIntegral2, clamp);
+            x2b = xx[(size_t) n];
+            x2 = xx[(size_t) n + 1];
+            f2 = ff[(size_t) n + 1];
+            slope = s[(size_t) n + 1];
+
+            for (int i = 0; i < n; ++i)
+            {
+                const double v = inputs[start + (size_t) i];
+                const double expected = adaa::firstOrderStep (v, single, integral, curve);
+                EXPECT_PRED2 (same, y[(size_t) i], expected) << "first order, run " << runLength << ", sample " << start + (size_t) i;
+                const double expected2 = adaa::secondOrderStep (v, single2, adaa::hardClipIntegral, adaa::hardClipIntegral2, clamp);
+                EXPECT_PRED2 (same, y2[(size_t) i], expected2) << "second order, run " << runLength << ", sample " << start + (size_t) i;
+            }
+        }
+    }
+}
+
+TEST (AntiAliasing, LibraryFreeFloorCosineAndChebyshevMatchTheirReferences)
+{
+    // The per-sample pass's own floor and cosine against the library's, and
+    // the Chebyshev antiderivative as a polynomial against its recurrence.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double v : { 0.0, 0.5, -0.5, 1.0, -1.0, 2.5, -2.5, 0.9999999999999999, -1.0e-300, 3.0e9, -123456.75, 1.0e15 + 0.5 })
+        EXPECT_EQ (adaa::floorOf (v), std::floor (v)) << v;
+    EXPECT_TRUE (std::isnan (adaa::floorOf (nan)));
+    EXPECT_EQ (adaa::floorOf (-inf), -inf);
+
+    for (double u = -400.0; u < 400.0; u += 0.0917)
+        EXPECT_NEAR (adaa::cosine (u), std::cos (u), 4.0e-16) << u;
+    EXPECT_TRUE (std::isnan (adaa::cosine (nan)));
+    EXPECT_TRUE (std::isnan (adaa::cosine (inf)));
+
+    for (float h = 0.0f; h <= 1.0f; h += 0.1f)
+    {
+        const auto k = shape::makeReshapeIntegralCoeffs (shape::makeReshapeCoeffs (0.5f, h));
+        for (double c = -1.0; c <= 1.0; c += 0.0625)
+            EXPECT_NEAR (shape::detail::chebyshevIntegralPolynomial (c, k), adaa::chebyshevIntegral (k.r.order, c), 1.0e-13)
+                << "order " << k.r.order << " at " << c;
+    }
 }
 
 namespace
