@@ -245,6 +245,19 @@ inline double triangleFoldIntegral (double v) noexcept
     return r <= 1.0 ? 0.5 * r * r : 2.0 * r - 0.5 * r * r - 1.0;
 }
 
+/** Of triangleFoldIntegral. That has a mean of 1/2 over a period, so this
+    is v / 2 plus a periodic part: r^3/6 - r/2 on the rising edge and
+    r^2 - r^3/6 - 3r/2 + 1/3 on the falling one, which meet at r = 1 and
+    across the period's ends. */
+inline double triangleFoldIntegral2 (double v) noexcept
+{
+    const double m = v + 1.0;
+    const double r = m - 4.0 * floorOf (m * 0.25) - 1.0;   // -1 <= r < 3
+    const double r2 = r * r;
+    const double periodic = r <= 1.0 ? r * r2 / 6.0 - 0.5 * r : r2 - r * r2 / 6.0 - 1.5 * r + 1.0 / 3.0;
+    return 0.5 * v + periodic;
+}
+
 /** Of the staircase round(clamp(x, -1, 1) L) / L (halves away from zero):
     with k the step x is on, k x / L - k^2 / 2L^2, which meets itself at
     every step edge; flat steps beyond +-1 continue linearly. */

@@ -8,6 +8,13 @@
 // sample loop. Only their differences are used, so constants are dropped.
 namespace skarn::dsp::shape
 {
+/** Wave Fold, Wrap and Asymmetric run at second order: first order takes
+    less than 20 dB off them at 4x (the corners and jumps, and Asymmetric's
+    kink at zero where its unequal halves meet). The first two have closed
+    second antiderivatives, the last reads a table. */
+template <int Type>
+inline constexpr int shaperAntiAliasingOrder = (Type == waveFold || Type == wrap || Type == asymmetric) ? 2 : 1;
+
 /** The per-block values the antiderivatives need beyond ReshapeCoeffs. */
 struct ReshapeIntegralCoeffs
 {
@@ -137,6 +144,34 @@ inline double reshapeIntegral (double x, const ReshapeIntegralCoeffs& k) noexcep
     else
     {
         return -adaa::cosine (k.sineRate * x) / k.sineRate;
+    }
+}
+
+/** The antiderivative of reshapeIntegral<Type>, for the second-order functions. */
+template <int Type>
+inline double reshapeIntegral2 (double x, const ReshapeIntegralCoeffs& k) noexcept
+{
+    static_assert (shaperAntiAliasingOrder<Type> == 2);
+    if constexpr (Type == waveFold)
+    {
+        const double g = k.r.foldGain;
+        return adaa::triangleFoldIntegral2 (x * g) / (g * g);
+    }
+    else if constexpr (Type == asymmetric)
+    {
+        const auto& integral = logCoshIntegralTable();
+        const double positive = k.r.driveGain, negative = k.r.negativeGain;
+        return x >= 0.0 ? integral (x * positive) / (positive * positive)
+                        : 0.8 * integral (x * negative) / (negative * negative);
+    }
+    else
+    {
+        // The wrapped value's w^2/2 has a mean of 1/6: x/6g, and
+        // (w^3 - w)/6g^2, which is 0 at both ends of a wrap.
+        const double g = k.r.wrapGain;
+        const double v = x * g;
+        const double w = v - 2.0 * adaa::floorOf ((v + 1.0) * 0.5);
+        return x / (6.0 * g) + (w * w * w - w) / (6.0 * g * g);
     }
 }
 

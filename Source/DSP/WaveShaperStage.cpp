@@ -103,17 +103,28 @@ void WaveShaperStage::run (float* const* io, Channel* ch, int numSamples, const 
         y1[c] = ch[c].dcY1;
     }
 
+    constexpr bool secondOrder = shape::shaperAntiAliasingOrder<Type> == 2;
     [[maybe_unused]] adaa::FirstOrderMemory m[n];
+    [[maybe_unused]] adaa::SecondOrderMemory m2[n];
     [[maybe_unused]] shape::ReshapeIntegralCoeffs ik;
     if constexpr (Smooth)
     {
         // The function may have changed since the last block: the previous
-        // input's antiderivative is taken again under this block's.
+        // inputs' antiderivatives are taken again under this block's.
         ik = shape::makeReshapeIntegralCoeffs (k.coeffs);
         for (int c = 0; c < N; ++c)
         {
-            m[c] = ch[c].curve;
-            m[c].integral1 = shape::reshapeIntegral<Type> (m[c].x1, ik);
+            if constexpr (secondOrder)
+            {
+                m2[c] = ch[c].curve2;
+                adaa::refresh (m2[c], [&ik] (double u) { return shape::reshapeIntegral<Type> (u, ik); },
+                               [&ik] (double u) { return shape::reshapeIntegral2<Type> (u, ik); });
+            }
+            else
+            {
+                m[c] = ch[c].curve;
+                m[c].integral1 = shape::reshapeIntegral<Type> (m[c].x1, ik);
+            }
         }
     }
     // The channels are interleaved in one loop: their DC blockers are
@@ -125,20 +136,39 @@ void WaveShaperStage::run (float* const* io, Channel* ch, int numSamples, const 
         const auto integral = [&ik] (double u) { return shape::reshapeIntegral<Type> (u, ik); };
         const auto curve = [&k] (double u) { return (double) shape::reshapeAs<Type> ((float) u, k.coeffs); };
         constexpr int chunk = 64;
-        double in[n][chunk + 1], f[n][chunk + 1], shaped[n][chunk];
+        constexpr int lead = secondOrder ? 2 : 1;   // earlier inputs ahead of each run
+        constexpr auto width = (size_t) (chunk + lead);
+        double in[n][width], f[n][width], slope[n][width], shaped[n][(size_t) chunk];
 
         for (int start = 0; start < numSamples; start += chunk)
         {
             const int len = std::min (chunk, numSamples - start);
             for (int c = 0; c < N; ++c)
             {
-                in[c][0] = m[c].x1;
-                f[c][0] = m[c].integral1;
                 for (int i = 0; i < len; ++i)
-                    in[c][i + 1] = (double) (io[c][start + i] + k.shift);
-                adaa::firstOrderRun (in[c], f[c], shaped[c], len, integral, curve);
-                m[c].x1 = in[c][len];
-                m[c].integral1 = f[c][len];
+                    in[c][i + lead] = (double) (io[c][start + i] + k.shift);
+
+                if constexpr (secondOrder)
+                {
+                    in[c][0] = m2[c].x2;
+                    in[c][1] = m2[c].x1;
+                    f[c][1] = m2[c].integral2;
+                    slope[c][1] = m2[c].slope;
+                    adaa::secondOrderRun (in[c], f[c], slope[c], shaped[c], len, integral,
+                                          [&ik] (double u) { return shape::reshapeIntegral2<Type> (u, ik); }, curve);
+                    m2[c].x2 = in[c][len];
+                    m2[c].x1 = in[c][len + 1];
+                    m2[c].integral2 = f[c][len + 1];
+                    m2[c].slope = slope[c][len + 1];
+                }
+                else
+                {
+                    in[c][0] = m[c].x1;
+                    f[c][0] = m[c].integral1;
+                    adaa::firstOrderRun (in[c], f[c], shaped[c], len, integral, curve);
+                    m[c].x1 = in[c][len];
+                    m[c].integral1 = f[c][len];
+                }
             }
 
             for (int i = 0; i < len; ++i)
@@ -179,7 +209,10 @@ void WaveShaperStage::run (float* const* io, Channel* ch, int numSamples, const 
         ch[c].dcX1 = x1[c];
         ch[c].dcY1 = y1[c];
         if constexpr (Smooth)
+        {
             ch[c].curve = m[c];
+            ch[c].curve2 = m2[c];
+        }
     }
 }
 

@@ -36,7 +36,8 @@ public:
     {
         float dcX1 = 0.0f;   // previous offset-corrected function output
         float dcY1 = 0.0f;   // previous DC-blocker output
-        adaa::FirstOrderMemory curve;   // the anti-aliased function's memory
+        adaa::FirstOrderMemory curve;   // the anti-aliased function's memory, first order
+        adaa::SecondOrderMemory curve2; // and second order
     };
 
     /** What the transfer curve needs, published by every update as one record. */

@@ -54,6 +54,21 @@ std::vector<CurveCase> curveCases()
     cases.push_back ({ "rectify, second antiderivative",
                        [] (double x) { return shape::distortionIntegral<shape::rectify> (x, 1.0); },
                        shape::distortionIntegral2<shape::rectify> });
+    cases.push_back ({ "diode, second antiderivative",
+                       [] (double x) { return shape::distortionIntegral<shape::diode> (x, 1.0); },
+                       shape::distortionIntegral2<shape::diode> });
+
+    for (const auto& [a, h] : { std::pair { 0.25f, 0.5f }, { 1.0f, 1.0f }, { 0.6f, 0.0f } })
+    {
+        const auto k = shape::makeReshapeIntegralCoeffs (shape::makeReshapeCoeffs (a, h));
+        const auto suffix = " at " + juce::String (a) + "/" + juce::String (h) + ", second antiderivative";
+        cases.push_back ({ "wave fold" + suffix, [k] (double x) { return shape::reshapeIntegral<shape::waveFold> (x, k); },
+                           [k] (double x) { return shape::reshapeIntegral2<shape::waveFold> (x, k); } });
+        cases.push_back ({ "wrap" + suffix, [k] (double x) { return shape::reshapeIntegral<shape::wrap> (x, k); },
+                           [k] (double x) { return shape::reshapeIntegral2<shape::wrap> (x, k); } });
+        cases.push_back ({ "asymmetric" + suffix, [k] (double x) { return shape::reshapeIntegral<shape::asymmetric> (x, k); },
+                           [k] (double x) { return shape::reshapeIntegral2<shape::asymmetric> (x, k); } });
+    }
     return cases;
 }
 
@@ -103,6 +118,30 @@ TEST (AntiAliasing, TablesMeetTheirClosedFormsAndTails)
     }
     EXPECT_TRUE (std::isnan (table (std::numeric_limits<double>::quiet_NaN())));
     EXPECT_EQ (table (-std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+
+    // Its own antiderivative's table: against Simpson's rule on the closed
+    // form, odd, and with second differences (what a second-order step
+    // takes) that follow tanh across the nodes, the grid's edge and the tail.
+    const auto& second = skarn::dsp::logCoshIntegralTable();
+    const auto logCosh = [] (double t) { return std::abs (t) + std::log1p (std::exp (-2.0 * std::abs (t))) - std::log (2.0); };
+    for (double x : { 1.0e-3, 0.3, 1.0, 2.71, 10.0, 23.99, 24.0, 24.01, 40.0 })
+    {
+        const int steps = 20000;
+        const double h = x / steps;
+        double sum = logCosh (0.0) + logCosh (x);
+        for (int i = 1; i < steps; ++i)
+            sum += (i % 2 == 1 ? 4.0 : 2.0) * logCosh (i * h);
+        EXPECT_NEAR (second (x), sum * h / 3.0, 1.0e-9 * std::max (1.0, x * x)) << x;
+        EXPECT_EQ (second (-x), -second (x)) << x;
+    }
+    for (double x = -30.0; x < 30.0; x += 0.0371)
+    {
+        const double d = 0.01;
+        const double curvature = (second (x + d) - 2.0 * second (x) + second (x - d)) / (d * d);
+        EXPECT_NEAR (curvature, std::tanh (x), 2.0e-5) << x;
+    }
+    EXPECT_TRUE (std::isnan (second (std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ (second (-std::numeric_limits<double>::infinity()), -std::numeric_limits<double>::infinity());
 }
 
 TEST (AntiAliasing, StepsFallBackToTheCurveWhereInputsMeet)

@@ -109,9 +109,9 @@ double measuredDelay (int type, int oversampling, bool smooth, int& reported)
 TEST (AntiAliasingSetting, ReportedLatencyMatchesTheDelayOfTheAudio)
 {
     // The reported latency is the delay of a first-order curve's path,
-    // rounded to whole samples; Hard Clip's second order adds another half
-    // sample at the processing rate, never more than that rounding's reach
-    // once oversampled.
+    // rounded to whole samples; a second-order curve (Hard Clip, and Diode
+    // with its table) adds another half sample at the processing rate, never
+    // more than that rounding's reach once oversampled.
     for (int oversampling = 0; oversampling <= 3; ++oversampling)
     {
         for (const bool smooth : { false, true })
@@ -123,9 +123,14 @@ TEST (AntiAliasingSetting, ReportedLatencyMatchesTheDelayOfTheAudio)
 
             if (smooth && oversampling > 0)
             {
-                const auto hardClipDelay = measuredDelay (skarn::dsp::shape::hardClip, oversampling, smooth, reported);
-                EXPECT_NEAR (hardClipDelay - delay, 0.5 / (1 << oversampling), 0.01) << "oversampling " << oversampling;
-                EXPECT_LE (std::abs (hardClipDelay - reported), 0.75) << "oversampling " << oversampling;
+                for (const int secondOrder : { skarn::dsp::shape::hardClip, skarn::dsp::shape::diode })
+                {
+                    const auto secondOrderDelay = measuredDelay (secondOrder, oversampling, smooth, reported);
+                    EXPECT_NEAR (secondOrderDelay - delay, 0.5 / (1 << oversampling), 0.01)
+                        << "type " << secondOrder << ", oversampling " << oversampling;
+                    EXPECT_LE (std::abs (secondOrderDelay - reported), 0.75)
+                        << "type " << secondOrder << ", oversampling " << oversampling;
+                }
             }
         }
     }
