@@ -15,6 +15,12 @@ namespace skarn::dsp::shape
 template <int Type>
 inline constexpr int shaperAntiAliasingOrder = (Type == waveFold || Type == wrap || Type == asymmetric) ? 2 : 1;
 
+/** Wrap is of second order only from this processing rate on (4x of 44.1
+    kHz and up). Below it, at 2x, the second order's wider kernel moves the
+    weakest of a low note's dense harmonics below 10 kHz by more than half a
+    decibel against the setting off; first order keeps them within it. */
+inline constexpr double wrapSecondOrderRate = 150000.0;
+
 /** The per-block values the antiderivatives need beyond ReshapeCoeffs. */
 struct ReshapeIntegralCoeffs
 {

@@ -92,7 +92,7 @@ void WaveShaperStage::publishDisplay() noexcept
     display.write ({ type, amount, harmonics, symmetry, mix, dcOffset });
 }
 
-template <int Type, bool Smooth, int N>
+template <int Type, bool Smooth, int N, int Order>
 void WaveShaperStage::run (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept
 {
     constexpr auto n = (size_t) N;
@@ -103,7 +103,7 @@ void WaveShaperStage::run (float* const* io, Channel* ch, int numSamples, const 
         y1[c] = ch[c].dcY1;
     }
 
-    constexpr bool secondOrder = shape::shaperAntiAliasingOrder<Type> == 2;
+    constexpr bool secondOrder = Order == 2;
     [[maybe_unused]] adaa::FirstOrderMemory m[n];
     [[maybe_unused]] adaa::SecondOrderMemory m2[n];
     [[maybe_unused]] shape::ReshapeIntegralCoeffs ik;
@@ -223,7 +223,12 @@ void WaveShaperStage::dispatch (float* const* io, Channel* ch, int numSamples, c
     {
         case shape::chebyshevShape: run<shape::chebyshevShape, Smooth, N> (io, ch, numSamples, k); break;
         case shape::waveFold:       run<shape::waveFold, Smooth, N> (io, ch, numSamples, k); break;
-        case shape::wrap:           run<shape::wrap, Smooth, N> (io, ch, numSamples, k); break;
+        case shape::wrap:
+            if (sampleRate >= shape::wrapSecondOrderRate)
+                run<shape::wrap, Smooth, N> (io, ch, numSamples, k);
+            else
+                run<shape::wrap, Smooth, N, 1> (io, ch, numSamples, k);
+            break;
         case shape::quantize:       run<shape::quantize, Smooth, N> (io, ch, numSamples, k); break;
         case shape::asymmetric:     run<shape::asymmetric, Smooth, N> (io, ch, numSamples, k); break;
         case shape::screech:        run<shape::screech, Smooth, N> (io, ch, numSamples, k); break;

@@ -3,6 +3,7 @@
 #include "DSP/AntiAliasing.h"
 #include "Parameters/ParameterReader.h"
 #include "DSP/SeqLockSnapshot.h"
+#include "DSP/ShaperIntegrals.h"
 #include "DSP/WaveShapes.h"
 
 #include <atomic>
@@ -118,7 +119,7 @@ private:
     template <bool Smooth, int N>
     void dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;
 
-    template <int Type, bool Smooth, int N>
+    template <int Type, bool Smooth, int N, int Order = shape::shaperAntiAliasingOrder<Type>>
     static void run (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;
 };
 
