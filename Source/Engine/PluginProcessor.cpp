@@ -488,8 +488,8 @@ int MorkhaalAudioProcessor::latencyOf (int oversamplingIndex, bool smoothCurves)
     // The half-band filters' latency is fractional; the host takes whole
     // samples. Anti-aliased curves add half a sample at the processing rate,
     // counted once before the rounding; each further curve stage in series
-    // and each curve of second order (Hard Clip, Rectify and Diode; Wave
-    // Fold, Wrap and Asymmetric) add half a sample more each, left out (an
+    // and each curve of second order (Hard Clip, Rectify, Diode and Fold;
+    // Wave Fold, Wrap and Asymmetric) add half a sample more each, left out (an
     // eighth of a host sample at 4x). Without oversampling
     // that half sample is left out rather than rounded up to a whole one.
     const auto* os = oversamplingIndex > 0 ? oversamplers[(size_t) oversamplingIndex - 1].get() : nullptr;

@@ -54,6 +54,9 @@ std::vector<CurveCase> curveCases()
     cases.push_back ({ "rectify, second antiderivative",
                        [] (double x) { return shape::distortionIntegral<shape::rectify> (x, 1.0); },
                        shape::distortionIntegral2<shape::rectify> });
+    cases.push_back ({ "fold, second antiderivative",
+                       [] (double x) { return shape::distortionIntegral<shape::fold> (x, 1.0); },
+                       shape::distortionIntegral2<shape::fold> });
     cases.push_back ({ "diode, second antiderivative",
                        [] (double x) { return shape::distortionIntegral<shape::diode> (x, 1.0); },
                        shape::distortionIntegral2<shape::diode> });
