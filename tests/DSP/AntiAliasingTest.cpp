@@ -334,9 +334,16 @@ TEST (AntiAliasing, StagesForgetNonFiniteInputAndEarlierRatesCompletely)
     distortion.drive = 0.9f;
     skarn::dsp::DistortionSettings tape = distortion;
     tape.type = shape::tape;
+    skarn::dsp::DistortionSettings diode = distortion;
+    diode.type = shape::diode;
     skarn::dsp::WaveShaperSettings shaper;
     shaper.type = shape::screech;
     shaper.amount = 0.7f;
+    skarn::dsp::WaveShaperSettings fold = shaper;
+    fold.type = shape::waveFold;
+    // Of first order at the test's 96 kHz and of second at 192 kHz.
+    skarn::dsp::WaveShaperSettings wrap = shaper;
+    wrap.type = shape::wrap;
     skarn::dsp::ClipSettings clip;
     clip.driveDb = 30.0f;
 
@@ -344,6 +351,9 @@ TEST (AntiAliasing, StagesForgetNonFiniteInputAndEarlierRatesCompletely)
         { "distortion, hard clip", [&] (const Audio& in, bool bad, double rate) { return renderSmoothed<skarn::dsp::DistortionStage> (distortion, in, bad, rate); } },
         { "distortion, tape", [&] (const Audio& in, bool bad, double rate) { return renderSmoothed<skarn::dsp::DistortionStage> (tape, in, bad, rate); } },
         { "shaper, screech", [&] (const Audio& in, bool bad, double rate) { return renderSmoothed<skarn::dsp::WaveShaperStage> (shaper, in, bad, rate); } },
+        { "distortion, diode", [&] (const Audio& in, bool bad, double rate) { return renderSmoothed<skarn::dsp::DistortionStage> (diode, in, bad, rate); } },
+        { "shaper, wave fold", [&] (const Audio& in, bool bad, double rate) { return renderSmoothed<skarn::dsp::WaveShaperStage> (fold, in, bad, rate); } },
+        { "shaper, wrap", [&] (const Audio& in, bool bad, double rate) { return renderSmoothed<skarn::dsp::WaveShaperStage> (wrap, in, bad, rate); } },
         { "clip", [&] (const Audio& in, bool bad, double rate) { return renderSmoothed<skarn::dsp::ClipStage> (clip, in, bad, rate); } },
     };
 
