@@ -101,8 +101,124 @@ inline double secondOrderStep (double x, SecondOrderMemory& m, const Integral1& 
 }
 
 //==============================================================================
+// The same steps over a run of inputs, in passes: F of every input, then all
+// the quotients, then the rare near-equal steps once more by their fallback.
+// Each pass is a short loop the compiler keeps in registers and, where F has
+// no table to read, vectorises; the quotients no longer wait on a branch per
+// sample. Every output is bit for bit what the single steps above give.
+
+/** First order over x[1..n]; x[0] is the previous input and f[0] its F.
+    Writes f[1..n] and the curve's outputs y[0..n-1]. */
+template <typename Integral, typename Curve>
+inline void firstOrderRun (const double* x, double* f, double* y, int n, const Integral& integral,
+                           const Curve& curve) noexcept
+{
+    for (int i = 1; i <= n; ++i)
+        f[i] = integral (x[i]);
+
+    // Divided whatever the step (a zero step gives an infinity or a NaN, at
+    // most a flag), the near steps only counted: a loop without a branch is
+    // one the compiler vectorises. A NaN step counts as near, as above.
+    double near = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double step = x[i + 1] - x[i];
+        y[i] = (f[i + 1] - f[i]) / step;
+        near += std::fabs (step) > firstOrderTolerance ? 0.0 : 1.0;
+    }
+
+    if (near > 0.0)
+        for (int i = 0; i < n; ++i)
+            if (! (std::fabs (x[i + 1] - x[i]) > firstOrderTolerance))
+                y[i] = curve (0.5 * (x[i + 1] + x[i]));
+}
+
+/** Second order over x[2..n+1]; x[0] and x[1] are the two previous inputs,
+    f2[1] is F2 at x[1] and s[1] the slope between x[0] and x[1]. Writes
+    f2[2..n+1], s[2..n+1] and the curve's outputs y[0..n-1]. */
+template <typename Integral1, typename Integral2, typename Curve>
+inline void secondOrderRun (const double* x, double* f2, double* s, double* y, int n, const Integral1& integral1,
+                            const Integral2& integral2, const Curve& curve) noexcept
+{
+    const int end = n + 2;
+    for (int i = 2; i < end; ++i)
+        f2[i] = integral2 (x[i]);
+
+    double near = 0.0;
+    for (int i = 2; i < end; ++i)
+    {
+        const double step = x[i] - x[i - 1];
+        s[i] = (f2[i] - f2[i - 1]) / step;
+        near += std::fabs (step) > secondOrderTolerance ? 0.0 : 1.0;
+    }
+    if (near > 0.0)
+        for (int i = 2; i < end; ++i)
+            if (! (std::fabs (x[i] - x[i - 1]) > secondOrderTolerance))
+                s[i] = integral1 (0.5 * (x[i] + x[i - 1]));
+
+    near = 0.0;
+    for (int i = 2; i < end; ++i)
+    {
+        const double span = x[i] - x[i - 2];
+        y[i - 2] = 2.0 * (s[i] - s[i - 1]) / span;
+        near += std::fabs (span) > secondOrderTolerance ? 0.0 : 1.0;
+    }
+    for (int i = 2; i < end && near > 0.0; ++i)
+    {
+        if (std::fabs (x[i] - x[i - 2]) > secondOrderTolerance)
+            continue;
+        // As in secondOrderStep: the kernel around the outer inputs'
+        // midpoint, or the curve itself when all three nearly meet.
+        const double mid = 0.5 * (x[i] + x[i - 2]);
+        const double delta = mid - x[i - 1];
+        y[i - 2] = std::fabs (delta) > secondOrderTolerance
+                     ? 2.0 / delta * (integral1 (mid) + (f2[i - 1] - integral2 (mid)) / delta)
+                     : curve (0.5 * (mid + x[i - 1]));
+    }
+}
+
+//==============================================================================
 // Antiderivatives shared by several curves. Each is one antiderivative; the
 // constant is whatever is convenient, as only differences are ever taken.
+
+/** floor(v) without a library call, so that a loop over it vectorises (the
+    x86-64 baseline has no rounding instruction). Adding 1.5 * 2^52 rounds to
+    a whole number; exact for |v| < 2^51, finite beyond, and NaN and the
+    infinities come out as they went in. */
+inline double floorOf (double v) noexcept
+{
+    constexpr double shift = 6755399441055744.0;
+    const double r = (v + shift) - shift;
+    return r > v ? r - 1.0 : r;
+}
+
+/** cos u without a library call, for the same reason: u less the nearest
+    whole number n of half periods, then (-1)^n times the Taylor series to
+    r^22, within 2e-17 on |r| <= pi / 2. Pi is taken in three parts, the first
+    two of 30 bits, so that n times each is exact for |n| < 2^23 and the
+    reduction loses nothing to rounding. */
+inline double cosine (double u) noexcept
+{
+    constexpr double halfPeriodsPerUnit = 0.31830988618379067;   // 1 / pi
+    constexpr double piHigh = 3.141592651605606;
+    constexpr double piMiddle = 1.9841871583270443e-09;
+    constexpr double piLow = 1.034036596358821e-18;
+    constexpr double shift = 6755399441055744.0;
+    const double n = (u * halfPeriodsPerUnit + shift) - shift;
+    const double r = ((u - n * piHigh) - n * piMiddle) - n * piLow;
+    const double q = r * r;
+    const double odd = n - 2.0 * floorOf (0.5 * n);   // 0 or 1
+
+    // 1 - q/2! + q^2/4! - ... - q^11/22!, by Horner from the top.
+    constexpr double c[] { 1.0, -1.0 / 2.0, 1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0, -1.0 / 3628800.0,
+                           1.0 / 479001600.0, -1.0 / 87178291200.0, 1.0 / 20922789888000.0,
+                           -1.0 / 6402373705728000.0, 1.0 / 2432902008176640000.0,
+                           -1.0 / 1124000727777607680000.0 };
+    double sum = c[11];
+    for (int k = 10; k >= 0; --k)
+        sum = sum * q + c[k];
+    return (1.0 - 2.0 * odd) * sum;
+}
 
 /** Of clamp(x, -1, 1). */
 inline double hardClipIntegral (double x) noexcept
@@ -125,8 +241,21 @@ inline double hardClipIntegral2 (double x) noexcept
 inline double triangleFoldIntegral (double v) noexcept
 {
     const double m = v + 1.0;
-    const double r = m - 4.0 * std::floor (m * 0.25) - 1.0;   // -1 <= r < 3
+    const double r = m - 4.0 * floorOf (m * 0.25) - 1.0;   // -1 <= r < 3
     return r <= 1.0 ? 0.5 * r * r : 2.0 * r - 0.5 * r * r - 1.0;
+}
+
+/** Of triangleFoldIntegral. That has a mean of 1/2 over a period, so this
+    is v / 2 plus a periodic part: r^3/6 - r/2 on the rising edge and
+    r^2 - r^3/6 - 3r/2 + 1/3 on the falling one, which meet at r = 1 and
+    across the period's ends. */
+inline double triangleFoldIntegral2 (double v) noexcept
+{
+    const double m = v + 1.0;
+    const double r = m - 4.0 * floorOf (m * 0.25) - 1.0;   // -1 <= r < 3
+    const double r2 = r * r;
+    const double periodic = r <= 1.0 ? r * r2 / 6.0 - 0.5 * r : r2 - r * r2 / 6.0 - 1.5 * r + 1.0 / 3.0;
+    return 0.5 * v + periodic;
 }
 
 /** Of the staircase round(clamp(x, -1, 1) L) / L (halves away from zero):
@@ -136,7 +265,7 @@ inline double staircaseIntegral (double x, double levels) noexcept
 {
     const double a = std::fabs (x);
     const double c = a < 1.0 ? a : 1.0;
-    const double k = std::round (c * levels);
+    const double k = floorOf (c * levels + 0.5);   // c >= 0: halves away from zero
     const double inside = k * c / levels - 0.5 * k * k / (levels * levels);
     return inside + (a - c) * k / levels;
 }

@@ -32,7 +32,19 @@ double tapeCurve (double x) { return x / std::pow (std::pow (std::fabs (x), 2.5)
 // 0.28 u^2 < 1e-8 of 1 - 0.4 u past 32.
 double tapeTail (double a) { return a + (0.4 / 1.5) * std::pow (a, -1.5) - 0.07 * std::pow (a, -4.0); }
 
+// ln cosh in closed form, for building its own antiderivative's table.
+double logCoshExact (double x)
+{
+    const double a = std::fabs (x);
+    return a + std::log1p (std::exp (-2.0 * a)) - 0.6931471805599453;
+}
+
+// Past 24, ln cosh x = x - ln 2 to within e^-48, so its antiderivative is
+// x^2/2 - x ln 2 plus a constant.
+double logCoshIntegralTail (double a) { return a * (0.5 * a - 0.6931471805599453); }
+
 const CurveIntegralTable logCosh { tanhCurve, 24.0, 64, logCoshTail };
+const SecondIntegralTable logCoshIntegral { tanhCurve, logCoshExact, 24.0, 32, logCoshIntegralTail };
 const CurveIntegralTable tape { tapeCurve, 32.0, 64, tapeTail };
 } // namespace
 
@@ -55,6 +67,26 @@ CurveIntegralTable::CurveIntegralTable (Curve curve, double limitToUse, int step
     tailOffset = (*this) (std::nextafter (limit, 0.0)) - tail (std::nextafter (limit, 0.0));
 }
 
+SecondIntegralTable::SecondIntegralTable (Curve curve, Curve integral, double limitToUse, int steps, Curve tailToUse)
+    : limit (limitToUse), stepsPerUnit ((double) steps), tail (tailToUse)
+{
+    const auto count = (size_t) std::ceil (limit * steps) + 2;
+    nodes.resize (count);
+
+    const double h = 1.0 / stepsPerUnit;
+    double value = 0.0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const double x = (double) i * h;
+        if (i > 0)
+            value += integrate (integral, x - h, x);
+        nodes[i] = { value, integral (x) * h, curve (x) * h * h };
+    }
+
+    tailOffset = (*this) (std::nextafter (limit, 0.0)) - tail (std::nextafter (limit, 0.0));
+}
+
 const CurveIntegralTable& logCoshTable() noexcept { return logCosh; }
+const SecondIntegralTable& logCoshIntegralTable() noexcept { return logCoshIntegral; }
 const CurveIntegralTable& tapeIntegralTable() noexcept { return tape; }
 } // namespace skarn::dsp

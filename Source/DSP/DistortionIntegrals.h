@@ -12,9 +12,12 @@ namespace skarn::dsp::shape
 /** Hard Clip and Rectify run at second order: their corners fold back the
     most, and first order leaves Hard Clip short of what the setting promises
     at 2x and 4x. Both are piecewise polynomials, so the second antiderivative
-    is as cheap as the first. */
+    is as cheap as the first. Diode and Fold too, which first order leaves
+    short of 20 dB at 4x: Diode's two unequal halves meet at a kink at zero
+    (its second antiderivative is read from a table), and Fold at full drive
+    folds many times over. */
 template <int Type>
-inline constexpr int antiAliasingOrder = (Type == hardClip || Type == rectify) ? 2 : 1;
+inline constexpr int antiAliasingOrder = (Type == hardClip || Type == rectify || Type == diode || Type == fold) ? 2 : 1;
 
 namespace detail
 {
@@ -51,7 +54,7 @@ inline double distortionIntegral (double x, double levels) noexcept
     else if constexpr (Type == sine)
     {
         constexpr double k = (double) 1.5707964f;
-        return -std::cos (k * x) / k;
+        return -adaa::cosine (k * x) / k;
     }
     else if constexpr (Type == rectify)
     {
@@ -80,6 +83,10 @@ inline double distortionIntegral2 (double x) noexcept
     static_assert (antiAliasingOrder<Type> == 2);
     if constexpr (Type == rectify)
         return (0.7 / 3.0) * x * x * std::fabs (x) - 0.35 * x * x;
+    else if constexpr (Type == diode)
+        return x >= 0.0 ? logCoshIntegralTable() (x) : (0.62 / (1.45 * 1.45)) * logCoshIntegralTable() (1.45 * x);
+    else if constexpr (Type == fold)
+        return adaa::triangleFoldIntegral2 (x);
     else
         return adaa::hardClipIntegral2 (x);
 }

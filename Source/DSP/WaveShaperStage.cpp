@@ -1,6 +1,6 @@
 #include "DSP/WaveShaperStage.h"
 #include "DSP/Designs.h"
-#include "DSP/ShaperIntegrals.h"
+#include "DSP/WaveShaperStageLoops.h"
 
 #include "Parameters/Params.h"
 
@@ -9,6 +9,11 @@
 
 namespace skarn::dsp
 {
+// The anti-aliased loops are compiled in WaveShaperStageSmooth.cpp, with
+// options of their own; this file keeps the plain functions as they were.
+extern template void WaveShaperStage::dispatch<true, 1> (float* const*, Channel*, int, const BlockConstants&) noexcept;
+extern template void WaveShaperStage::dispatch<true, 2> (float* const*, Channel*, int, const BlockConstants&) noexcept;
+
 namespace
 {
     int readIndex (const BoundParameter& p) noexcept
@@ -19,12 +24,6 @@ namespace
         return (int) std::lround (v);
     }
 } // namespace
-
-struct WaveShaperStage::BlockConstants
-{
-    shape::ReshapeCoeffs coeffs;
-    float shift, dcOffset, dcCoeff, mix, dry, outGain;
-};
 
 WaveShaperStage::WaveShaperStage()
     : channels (2)
@@ -102,81 +101,6 @@ void WaveShaperStage::computeDerived() noexcept
 void WaveShaperStage::publishDisplay() noexcept
 {
     display.write ({ type, amount, harmonics, symmetry, mix, dcOffset });
-}
-
-template <int Type, bool Smooth, int N>
-void WaveShaperStage::run (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept
-{
-    constexpr auto n = (size_t) N;
-    float x1[n], y1[n];
-    for (int c = 0; c < N; ++c)
-    {
-        x1[c] = ch[c].dcX1;
-        y1[c] = ch[c].dcY1;
-    }
-
-    [[maybe_unused]] adaa::FirstOrderMemory m[n];
-    [[maybe_unused]] shape::ReshapeIntegralCoeffs ik;
-    if constexpr (Smooth)
-    {
-        // The function may have changed since the last block: the previous
-        // input's antiderivative is taken again under this block's.
-        ik = shape::makeReshapeIntegralCoeffs (k.coeffs);
-        for (int c = 0; c < N; ++c)
-        {
-            m[c] = ch[c].curve;
-            m[c].integral1 = shape::reshapeIntegral<Type> (m[c].x1, ik);
-        }
-    }
-    const auto integral = [&ik] (double u) { return shape::reshapeIntegral<Type> (u, ik); };
-    const auto curve = [&k] (double u) { return (double) shape::reshapeAs<Type> ((float) u, k.coeffs); };
-
-    // The channels are interleaved in one loop: their DC blockers are
-    // independent recursions the CPU can overlap.
-    for (int i = 0; i < numSamples; ++i)
-    {
-        for (int c = 0; c < N; ++c)
-        {
-            const float x = io[c][i];
-            float shaped;
-            if constexpr (Smooth)
-                shaped = (float) adaa::firstOrderStep ((double) (x + k.shift), m[c], integral, curve);
-            else
-                shaped = shape::reshapeAs<Type> (x + k.shift, k.coeffs);
-            const float s = shaped - k.dcOffset;
-
-            const float d = k.dcCoeff * y1[c] + (s - x1[c]);
-            x1[c] = s;
-            y1[c] = d;
-
-            // Unlike the distortion, the output gain scales the dry part too.
-            io[c][i] = (x * k.dry + d * k.mix) * k.outGain;
-        }
-    }
-
-    for (int c = 0; c < N; ++c)
-    {
-        ch[c].dcX1 = x1[c];
-        ch[c].dcY1 = y1[c];
-        if constexpr (Smooth)
-            ch[c].curve = m[c];
-    }
-}
-
-template <bool Smooth, int N>
-void WaveShaperStage::dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept
-{
-    switch (shape::shaperTypeOrDefault (type))
-    {
-        case shape::chebyshevShape: run<shape::chebyshevShape, Smooth, N> (io, ch, numSamples, k); break;
-        case shape::waveFold:       run<shape::waveFold, Smooth, N> (io, ch, numSamples, k); break;
-        case shape::wrap:           run<shape::wrap, Smooth, N> (io, ch, numSamples, k); break;
-        case shape::quantize:       run<shape::quantize, Smooth, N> (io, ch, numSamples, k); break;
-        case shape::asymmetric:     run<shape::asymmetric, Smooth, N> (io, ch, numSamples, k); break;
-        case shape::screech:        run<shape::screech, Smooth, N> (io, ch, numSamples, k); break;
-        case shape::sineFold:
-        default:                    run<shape::sineFold, Smooth, N> (io, ch, numSamples, k); break;
-    }
 }
 
 WaveShaperStage::BlockConstants WaveShaperStage::glidingConstants (int samples) const noexcept

@@ -4,6 +4,7 @@
 #include "DSP/LinearRamps.h"
 #include "Parameters/ParameterReader.h"
 #include "DSP/SeqLockSnapshot.h"
+#include "DSP/ShaperIntegrals.h"
 #include "DSP/WaveShapes.h"
 
 #include <atomic>
@@ -37,7 +38,8 @@ public:
     {
         float dcX1 = 0.0f;   // previous offset-corrected function output
         float dcY1 = 0.0f;   // previous DC-blocker output
-        adaa::FirstOrderMemory curve;   // the anti-aliased function's memory
+        adaa::FirstOrderMemory curve;   // the anti-aliased function's memory, first order
+        adaa::SecondOrderMemory curve2; // and second order
     };
 
     /** What the transfer curve needs, published by every update as one record. */
@@ -128,7 +130,7 @@ private:
     template <bool Smooth, int N>
     void dispatch (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;
 
-    template <int Type, bool Smooth, int N>
+    template <int Type, bool Smooth, int N, int Order = shape::shaperAntiAliasingOrder<Type>>
     static void run (float* const* io, Channel* ch, int numSamples, const BlockConstants& k) noexcept;
 };
 

@@ -474,8 +474,9 @@ int MorkhaalAudioProcessor::latencyOf (int oversamplingIndex, bool smoothCurves)
     // The half-band filters' latency is fractional; the host takes whole
     // samples. Anti-aliased curves add half a sample at the processing rate,
     // counted once before the rounding; each further curve stage in series
-    // and the second order of Hard Clip and Rectify add half a sample more
-    // each, left out (an eighth of a host sample at 4x). Without oversampling
+    // and each curve of second order (Hard Clip, Rectify, Diode and Fold;
+    // Wave Fold, Wrap and Asymmetric) add half a sample more each, left out (an
+    // eighth of a host sample at 4x). Without oversampling
     // that half sample is left out rather than rounded up to a whole one.
     const auto* os = oversamplingIndex > 0 ? oversamplers[(size_t) oversamplingIndex - 1].get() : nullptr;
     const auto filters = os != nullptr ? (double) os->getLatencyInSamples() : 0.0;

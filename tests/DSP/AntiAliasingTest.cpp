@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -53,6 +54,24 @@ std::vector<CurveCase> curveCases()
     cases.push_back ({ "rectify, second antiderivative",
                        [] (double x) { return shape::distortionIntegral<shape::rectify> (x, 1.0); },
                        shape::distortionIntegral2<shape::rectify> });
+    cases.push_back ({ "fold, second antiderivative",
+                       [] (double x) { return shape::distortionIntegral<shape::fold> (x, 1.0); },
+                       shape::distortionIntegral2<shape::fold> });
+    cases.push_back ({ "diode, second antiderivative",
+                       [] (double x) { return shape::distortionIntegral<shape::diode> (x, 1.0); },
+                       shape::distortionIntegral2<shape::diode> });
+
+    for (const auto& [a, h] : { std::pair { 0.25f, 0.5f }, { 1.0f, 1.0f }, { 0.6f, 0.0f } })
+    {
+        const auto k = shape::makeReshapeIntegralCoeffs (shape::makeReshapeCoeffs (a, h));
+        const auto suffix = " at " + juce::String (a) + "/" + juce::String (h) + ", second antiderivative";
+        cases.push_back ({ "wave fold" + suffix, [k] (double x) { return shape::reshapeIntegral<shape::waveFold> (x, k); },
+                           [k] (double x) { return shape::reshapeIntegral2<shape::waveFold> (x, k); } });
+        cases.push_back ({ "wrap" + suffix, [k] (double x) { return shape::reshapeIntegral<shape::wrap> (x, k); },
+                           [k] (double x) { return shape::reshapeIntegral2<shape::wrap> (x, k); } });
+        cases.push_back ({ "asymmetric" + suffix, [k] (double x) { return shape::reshapeIntegral<shape::asymmetric> (x, k); },
+                           [k] (double x) { return shape::reshapeIntegral2<shape::asymmetric> (x, k); } });
+    }
     return cases;
 }
 
@@ -102,6 +121,30 @@ TEST (AntiAliasing, TablesMeetTheirClosedFormsAndTails)
     }
     EXPECT_TRUE (std::isnan (table (std::numeric_limits<double>::quiet_NaN())));
     EXPECT_EQ (table (-std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+
+    // Its own antiderivative's table: against Simpson's rule on the closed
+    // form, odd, and with second differences (what a second-order step
+    // takes) that follow tanh across the nodes, the grid's edge and the tail.
+    const auto& second = skarn::dsp::logCoshIntegralTable();
+    const auto logCosh = [] (double t) { return std::abs (t) + std::log1p (std::exp (-2.0 * std::abs (t))) - std::log (2.0); };
+    for (double x : { 1.0e-3, 0.3, 1.0, 2.71, 10.0, 23.99, 24.0, 24.01, 40.0 })
+    {
+        const int steps = 20000;
+        const double h = x / steps;
+        double sum = logCosh (0.0) + logCosh (x);
+        for (int i = 1; i < steps; ++i)
+            sum += (i % 2 == 1 ? 4.0 : 2.0) * logCosh (i * h);
+        EXPECT_NEAR (second (x), sum * h / 3.0, 1.0e-9 * std::max (1.0, x * x)) << x;
+        EXPECT_EQ (second (-x), -second (x)) << x;
+    }
+    for (double x = -30.0; x < 30.0; x += 0.0371)
+    {
+        const double d = 0.01;
+        const double curvature = (second (x + d) - 2.0 * second (x) + second (x - d)) / (d * d);
+        EXPECT_NEAR (curvature, std::tanh (x), 2.0e-5) << x;
+    }
+    EXPECT_TRUE (std::isnan (second (std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ (second (-std::numeric_limits<double>::infinity()), -std::numeric_limits<double>::infinity());
 }
 
 TEST (AntiAliasing, StepsFallBackToTheCurveWhereInputsMeet)
@@ -147,6 +190,96 @@ TEST (AntiAliasing, LinearPartIsTheMeanOfConsecutiveInputs)
     adaa::refresh (m2, adaa::hardClipIntegral, adaa::hardClipIntegral2);
     EXPECT_NEAR (adaa::secondOrderStep (0.5, m2, adaa::hardClipIntegral, adaa::hardClipIntegral2, [] (double x) { return x; }),
                  0.1, 1.0e-12);
+}
+
+TEST (AntiAliasing, RunsGiveTheSingleStepsBitForBit)
+{
+    // The chunked passes against the one-sample steps, through equal and
+    // nearly equal inputs, a return to the input before last, a NaN and an
+    // infinity, in runs of every length up to a few.
+    std::vector<double> inputs;
+    juce::Random random (21);
+    for (int i = 0; i < 200; ++i)
+        inputs.push_back (4.0 * random.nextDouble() - 2.0);
+    for (const int at : { 20, 21, 22, 60, 90 })
+        inputs[(size_t) at] = inputs[(size_t) at - 1];
+    inputs[40] = inputs[39] + 1.0e-9;
+    inputs[70] = inputs[68];
+    inputs[120] = std::numeric_limits<double>::quiet_NaN();
+    inputs[150] = std::numeric_limits<double>::infinity();
+
+    const auto same = [] (double a, double b) { return (std::isnan (a) && std::isnan (b)) || juce::exactlyEqual (a, b); };
+    const auto curve = [] (double x) { return (double) shape::distort (shape::tube, (float) x, 0.4f); };
+    const auto integral = [] (double x) { return shape::distortionIntegral (shape::tube, x, 0.4f); };
+    const auto clamp = [] (double x) { return std::clamp (x, -1.0, 1.0); };
+
+    for (const int runLength : { 1, 2, 3, 7, 64 })
+    {
+        adaa::FirstOrderMemory single;
+        adaa::SecondOrderMemory single2;
+        double x1 = 0.0, f1 = integral (0.0), x2 = 0.0, x2b = 0.0, f2 = 0.0, slope = 0.0;
+
+        for (size_t start = 0; start < inputs.size(); start += (size_t) runLength)
+        {
+            const int n = std::min (runLength, (int) (inputs.size() - start));
+            const auto size = (size_t) n;
+            std::vector<double> x (size + 2), f (size + 2), s (size + 2), y (size), y2 (size);
+
+            x[0] = x1;
+            f[0] = f1;
+            std::copy_n (inputs.begin() + (long) start, n, x.begin() + 1);
+            adaa::firstOrderRun (x.data(), f.data(), y.data(), n, integral, curve);
+            x1 = x[(size_t) n];
+            f1 = f[(size_t) n];
+
+            std::vector<double> xx (size + 2), ff (size + 2);
+            xx[0] = x2b;
+            xx[1] = x2;
+            ff[1] = f2;
+            s[1] = slope;
+            std::copy_n (inputs.begin() + (long) start, n, xx.begin() + 2);
+            adaa::secondOrderRun (xx.data(), ff.data(), s.data(), y2.data(), n, adaa::hardClipIntegral,
+                                  adaa::hardClipIntegral2, clamp);
+            x2b = xx[(size_t) n];
+            x2 = xx[(size_t) n + 1];
+            f2 = ff[(size_t) n + 1];
+            slope = s[(size_t) n + 1];
+
+            for (int i = 0; i < n; ++i)
+            {
+                const double v = inputs[start + (size_t) i];
+                const double expected = adaa::firstOrderStep (v, single, integral, curve);
+                EXPECT_PRED2 (same, y[(size_t) i], expected) << "first order, run " << runLength << ", sample " << start + (size_t) i;
+                const double expected2 = adaa::secondOrderStep (v, single2, adaa::hardClipIntegral, adaa::hardClipIntegral2, clamp);
+                EXPECT_PRED2 (same, y2[(size_t) i], expected2) << "second order, run " << runLength << ", sample " << start + (size_t) i;
+            }
+        }
+    }
+}
+
+TEST (AntiAliasing, LibraryFreeFloorCosineAndChebyshevMatchTheirReferences)
+{
+    // The per-sample pass's own floor and cosine against the library's, and
+    // the Chebyshev antiderivative as a polynomial against its recurrence.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double v : { 0.0, 0.5, -0.5, 1.0, -1.0, 2.5, -2.5, 0.9999999999999999, -1.0e-300, 3.0e9, -123456.75, 1.0e15 + 0.5 })
+        EXPECT_EQ (adaa::floorOf (v), std::floor (v)) << v;
+    EXPECT_TRUE (std::isnan (adaa::floorOf (nan)));
+    EXPECT_EQ (adaa::floorOf (-inf), -inf);
+
+    for (double u = -400.0; u < 400.0; u += 0.0917)
+        EXPECT_NEAR (adaa::cosine (u), std::cos (u), 4.0e-16) << u;
+    EXPECT_TRUE (std::isnan (adaa::cosine (nan)));
+    EXPECT_TRUE (std::isnan (adaa::cosine (inf)));
+
+    for (float h = 0.0f; h <= 1.0f; h += 0.1f)
+    {
+        const auto k = shape::makeReshapeIntegralCoeffs (shape::makeReshapeCoeffs (0.5f, h));
+        for (double c = -1.0; c <= 1.0; c += 0.0625)
+            EXPECT_NEAR (shape::detail::chebyshevIntegralPolynomial (c, k), adaa::chebyshevIntegral (k.r.order, c), 1.0e-13)
+                << "order " << k.r.order << " at " << c;
+    }
 }
 
 namespace
@@ -201,9 +334,16 @@ TEST (AntiAliasing, StagesForgetNonFiniteInputAndEarlierRatesCompletely)
     distortion.drive = 0.9f;
     skarn::dsp::DistortionSettings tape = distortion;
     tape.type = shape::tape;
+    skarn::dsp::DistortionSettings diode = distortion;
+    diode.type = shape::diode;
     skarn::dsp::WaveShaperSettings shaper;
     shaper.type = shape::screech;
     shaper.amount = 0.7f;
+    skarn::dsp::WaveShaperSettings fold = shaper;
+    fold.type = shape::waveFold;
+    // Of first order at the test's 96 kHz and of second at 192 kHz.
+    skarn::dsp::WaveShaperSettings wrap = shaper;
+    wrap.type = shape::wrap;
     skarn::dsp::ClipSettings clip;
     clip.driveDb = 30.0f;
 
@@ -211,6 +351,9 @@ TEST (AntiAliasing, StagesForgetNonFiniteInputAndEarlierRatesCompletely)
         { "distortion, hard clip", [&] (const Audio& in, bool bad, double rate) { return renderSmoothed<skarn::dsp::DistortionStage> (distortion, in, bad, rate); } },
         { "distortion, tape", [&] (const Audio& in, bool bad, double rate) { return renderSmoothed<skarn::dsp::DistortionStage> (tape, in, bad, rate); } },
         { "shaper, screech", [&] (const Audio& in, bool bad, double rate) { return renderSmoothed<skarn::dsp::WaveShaperStage> (shaper, in, bad, rate); } },
+        { "distortion, diode", [&] (const Audio& in, bool bad, double rate) { return renderSmoothed<skarn::dsp::DistortionStage> (diode, in, bad, rate); } },
+        { "shaper, wave fold", [&] (const Audio& in, bool bad, double rate) { return renderSmoothed<skarn::dsp::WaveShaperStage> (fold, in, bad, rate); } },
+        { "shaper, wrap", [&] (const Audio& in, bool bad, double rate) { return renderSmoothed<skarn::dsp::WaveShaperStage> (wrap, in, bad, rate); } },
         { "clip", [&] (const Audio& in, bool bad, double rate) { return renderSmoothed<skarn::dsp::ClipStage> (clip, in, bad, rate); } },
     };
 

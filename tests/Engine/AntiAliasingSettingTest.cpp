@@ -1,12 +1,13 @@
 // The anti-aliased curves as a setting of the instance: on in a new one,
 // saved with the session only while on (so every older session restores it
 // off and sounds as it did), left alone by presets; the latency the host is
-// told still matches the audio; and the hard clip's aliasing at the figures
-// the setting promises.
+// told still matches the audio; and the curves' aliasing at the figures the
+// setting promises.
 
 #include "../../tools/common/AliasMeasure.h"
 
 #include "DSP/DistortionShapes.h"
+#include "DSP/WaveShapes.h"
 #include "Presets/PresetManager.h"
 #include "TestHelpers.h"
 
@@ -109,9 +110,9 @@ double measuredDelay (int type, int oversampling, bool smooth, int& reported)
 TEST (AntiAliasingSetting, ReportedLatencyMatchesTheDelayOfTheAudio)
 {
     // The reported latency is the delay of a first-order curve's path,
-    // rounded to whole samples; Hard Clip's second order adds another half
-    // sample at the processing rate, never more than that rounding's reach
-    // once oversampled.
+    // rounded to whole samples; a second-order curve (Hard Clip, and Diode
+    // with its table) adds another half sample at the processing rate, never
+    // more than that rounding's reach once oversampled.
     for (int oversampling = 0; oversampling <= 3; ++oversampling)
     {
         for (const bool smooth : { false, true })
@@ -123,9 +124,14 @@ TEST (AntiAliasingSetting, ReportedLatencyMatchesTheDelayOfTheAudio)
 
             if (smooth && oversampling > 0)
             {
-                const auto hardClipDelay = measuredDelay (skarn::dsp::shape::hardClip, oversampling, smooth, reported);
-                EXPECT_NEAR (hardClipDelay - delay, 0.5 / (1 << oversampling), 0.01) << "oversampling " << oversampling;
-                EXPECT_LE (std::abs (hardClipDelay - reported), 0.75) << "oversampling " << oversampling;
+                for (const int secondOrder : { skarn::dsp::shape::hardClip, skarn::dsp::shape::diode })
+                {
+                    const auto secondOrderDelay = measuredDelay (secondOrder, oversampling, smooth, reported);
+                    EXPECT_NEAR (secondOrderDelay - delay, 0.5 / (1 << oversampling), 0.01)
+                        << "type " << secondOrder << ", oversampling " << oversampling;
+                    EXPECT_LE (std::abs (secondOrderDelay - reported), 0.75)
+                        << "type " << secondOrder << ", oversampling " << oversampling;
+                }
             }
         }
     }
@@ -140,4 +146,44 @@ TEST (AntiAliasingSetting, HardClipAtFullDriveAliasesNoMoreThanPromised)
 
     // And the setting is what made the difference.
     EXPECT_GT (morkhaal::alias::worstAliasDb (hardClip, 2, false), -45.0);
+}
+
+TEST (AntiAliasingSetting, EveryCurveAtLeastTwentyDecibelsCleanerAt4xWithItsHarmonicsKept)
+{
+    // Every shape of the three curve stages at a moderate and a full
+    // setting: at least 20 dB less aliasing at 4x than with the setting off,
+    // and a low note's harmonics below 10 kHz within half a decibel of the
+    // setting off at 2x and 4x. Where the setting off is already below
+    // -100 dB the measurement is at its floor (the oversampling filters'
+    // own leakage) and only the harmonics are held to.
+    // (The report rounds to whole decibels; this holds the unrounded ones.)
+    using skarn::pid::Kind;
+    std::vector<morkhaal::alias::Scenario> scenarios;
+    for (int t = 0; t < skarn::dsp::shape::numDistortionTypes; ++t)
+        for (const float drive : { 38.0f, 100.0f })
+            scenarios.push_back ({ Kind::distortion, t, drive });
+    for (int t = 0; t < skarn::dsp::shape::numShaperTypes; ++t)
+        for (const float amount : { 50.0f, 100.0f })
+            scenarios.push_back ({ Kind::shaper, t, amount });
+    for (const float drive : { 12.0f, 36.0f })
+        scenarios.push_back ({ Kind::clip, 0, drive });
+
+    for (const auto& s : scenarios)
+    {
+        const auto name = juce::String ((int) s.kind) + "/" + juce::String (s.type) + " at " + juce::String (s.drive);
+        const auto off = morkhaal::alias::worstAliasDb (s, 2, false);
+        const auto on = morkhaal::alias::worstAliasDb (s, 2, true);
+        // A NaN with the setting on is a stage that leaves the sine silent
+        // (Quantize's single step is out of its reach): nothing aliases.
+        if (! std::isnan (off) && off > -100.0 && ! std::isnan (on))
+        {
+            EXPECT_LE (on, off - 20.0) << name;
+        }
+
+        for (const int factor : { 1, 2 })
+            EXPECT_LE (morkhaal::alias::largestHarmonicChangeDb (morkhaal::alias::harmonicsDb (s, factor, false),
+                                                                 morkhaal::alias::harmonicsDb (s, factor, true)),
+                       0.5)
+                << name << ", oversampling " << factor;
+    }
 }
