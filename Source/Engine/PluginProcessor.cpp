@@ -200,7 +200,7 @@ void MorkhaalAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockS
     activeOversampling = -1;
     renderingOffline = isNonRealtime();
     timelineFollowed = false;
-    lfoAlignPending = -1.0;
+    lfoAlignPending.reset();
 
     // The host hears the latency now, before the first block: a VST3 host
     // takes a new one only by restarting the plug-in, and an offline export
@@ -295,10 +295,10 @@ void MorkhaalAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
     // a stage put into the chain later starts with current settings.
     if (! holdSettingsForSwap (n))
         applySettings();
-    if (lfoAlignPending >= 0.0)
+    if (lfoAlignPending.has_value())
     {
-        stages->alignLfos (lfoAlignPending);
-        lfoAlignPending = -1.0;
+        stages->alignLfos (*lfoAlignPending);
+        lfoAlignPending.reset();
     }
     stages->setAntiAliasing (antiAliasing.load (std::memory_order_relaxed));
     updateRampTargets();
@@ -368,11 +368,13 @@ void MorkhaalAudioProcessor::followTimeline (int numSamples) noexcept
     // pre-roll) puts them where the timeline says, so an export sounds the
     // same whatever came before it. A timeline that runs on is left alone:
     // realigning every block would step the LFOs whenever their rate moves.
+    // Positions before zero count too: a host that makes up for the latency
+    // runs the plug-in ahead of its timeline, from before zero.
     const auto* head = getPlayHead();
     const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
     const auto seconds = position.hasValue() && position->getIsPlaying() ? position->getTimeInSeconds()
                                                                          : juce::Optional<double>();
-    if (! seconds.hasValue() || ! std::isfinite (*seconds) || *seconds < 0.0)
+    if (! seconds.hasValue() || ! std::isfinite (*seconds))
     {
         timelineFollowed = false;
         return;

@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace skarn
@@ -268,7 +269,7 @@ private:
     void followTimeline (int numSamples) noexcept;
     double timelineExpected = 0.0;
     bool timelineFollowed = false;
-    double lfoAlignPending = -1.0;
+    std::optional<double> lfoAlignPending; // where the timeline puts the LFOs at the next block
     bool autoGainEnabled = true;
 
     juce::AudioBuffer<float> dryBuffer;

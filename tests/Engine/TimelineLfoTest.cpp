@@ -89,6 +89,11 @@ TEST (TimelineLfo, AnExportSoundsTheSameWhateverItsPreRoll)
     const auto atZero = exportFrom (0.0, 0.0, &c);
     EXPECT_EQ (largestDifference (fromZero, atZero), 0.0f) << "a render from position zero is a host export from zero";
 
+    // Before zero too, where a host that makes up for the latency starts.
+    Transport d, e;
+    EXPECT_LT (largestDifference (exportFrom (-0.9, -0.4, &d), exportFrom (-0.7, -0.4, &e)), 1.0e-4f)
+        << "an export from before zero follows the timeline there";
+
     // Without the alignment the pre-roll would show: the LFOs at other phases.
     Transport stopped;
     stopped.playing = false;

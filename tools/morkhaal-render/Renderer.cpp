@@ -51,8 +51,21 @@ juce::Result Renderer::render (juce::AudioFormatReader& input, WavOutput& output
     const auto skip = choices.compensateLatency ? (juce::int64) timing.latencySamples : 0;
     const auto total = inputLength + tailLength + skip;
 
+    // The file starts at position zero of a playing timeline. With the
+    // latency made up for, the processor runs that far ahead of it, from
+    // before zero, as in a host that compensates: its LFOs then sit where
+    // such a host's export puts them.
+    timeline.sampleRate = timing.sampleRate;
+    processor.setPlayHead (&timeline);
+    struct Detach
+    {
+        MorkhaalAudioProcessor& p;
+        ~Detach() { p.setPlayHead (nullptr); }
+    } detach { processor };
+
     for (juce::int64 position = 0; position < total; position += blockSize)
     {
+        timeline.samples = position - skip;
         if (cancelled.load())
             return juce::Result::fail ("interrupted");
 

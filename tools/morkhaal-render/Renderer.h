@@ -53,7 +53,24 @@ public:
                          const std::atomic<bool>& cancelled);
 
 private:
+    /** A transport that plays from the start of the file. */
+    struct Timeline final : juce::AudioPlayHead
+    {
+        double sampleRate = 48000.0;
+        juce::int64 samples = 0;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setTimeInSamples (samples);
+            info.setTimeInSeconds ((double) samples / sampleRate);
+            return info;
+        }
+    };
+
     MorkhaalAudioProcessor& processor;
+    Timeline timeline;
     int blockSize;
     int numChannels = 2;
     juce::AudioBuffer<float> buffer;
