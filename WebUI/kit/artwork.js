@@ -130,14 +130,20 @@ export function createGlow(logo) {
     }
 
     // The mark moves when its column changes size, even at a size of its own,
-    // and the stage's zoom changes with the window alone.
+    // and when anything beside it in the column changes size (a picture
+    // below it that loads later moves it up in a column of fixed height);
+    // the stage's zoom changes with the window alone.
     const watch = typeof ResizeObserver === 'function' ? new ResizeObserver(() => redraw()) : null;
-    let watchedParent = null;
+    const ownLayers = new Set([...halos.map((l) => l.canvas), face.canvas, bright.canvas]);
+    const watched = new Set();
     function redraw() {
-        if (watch && logo.parentElement && watchedParent !== logo.parentElement) {
-            if (watchedParent) watch.unobserve(watchedParent);
-            watchedParent = logo.parentElement;
-            watch.observe(watchedParent);
+        const parent = logo.parentElement;
+        if (watch && parent) {
+            for (const node of [parent, ...parent.children]) {
+                if (ownLayers.has(node) || watched.has(node)) continue;
+                watched.add(node);
+                watch.observe(node);
+            }
         }
         draw();
     }

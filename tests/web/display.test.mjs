@@ -4,15 +4,14 @@
 // pixels are read back. Screenshots of each picture with frames recorded from
 // the processor land in MORKHAAL_SHOT_DIR.
 
-import { test, describe, before, after } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { startServer } from './support/server.mjs';
-import { launchBrowser, openPage } from './support/browser.mjs';
+import { pageFixture } from './support/browser.mjs';
 import { fakeBackend } from './support/fake-backend.mjs';
 import {
     hzToX,
@@ -33,28 +32,11 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const SHOT_DIR = process.env.MORKHAAL_SHOT_DIR ?? path.join(os.tmpdir(), 'morkhaal-shots');
 const FRAMES = JSON.parse(fs.readFileSync(process.env.MORKHAAL_DISPLAY_FRAMES ?? path.join(here, 'fixtures/display-frames.json'), 'utf8'));
 
-let server;
-let chromium;
-
-before(async () => {
-    server = await startServer();
-    chromium = await launchBrowser();
-});
-
-after(async () => {
-    await chromium?.close();
-    await server?.close();
-});
+const web = pageFixture();
 
 /** The full view, with no plug-in unless `init` brings one; every page must end without a console error. */
 async function open(t, { width = 1240, height = 900, init } = {}) {
-    const opened = await openPage(chromium.browser, { width, height, init });
-    t.after(async () => {
-        await opened.close();
-        assert.deepEqual(opened.errors, [], 'console errors');
-    });
-    await opened.page.goto(`${server.url}/index.html${init ? '' : '#advanced'}`);
-    await opened.page.waitForFunction(() => document.getElementById('version')?.textContent !== '');
+    const opened = await web.open(t, { route: `/index.html${init ? '' : '#advanced'}`, width, height, init });
     return opened.page;
 }
 

@@ -5,14 +5,13 @@
 // the recording stand-in for the plug-in. Screenshots land in
 // MORKHAAL_SHOT_DIR.
 
-import { test, describe, before, after } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { startServer } from './support/server.mjs';
-import { launchBrowser, openPage } from './support/browser.mjs';
+import { pageFixture } from './support/browser.mjs';
 import { fakeBackend } from './support/fake-backend.mjs';
 import { stepTarget, presetRows } from '../../WebUI/data/preset-list.js';
 import { meterWidth, gearPath } from '../../WebUI/data/header-shapes.js';
@@ -120,18 +119,7 @@ describe('the glow in layers', () => {
 // ---------------------------------------------------------------------------
 // In the browser
 
-let server;
-let chromium;
-
-before(async () => {
-    server = await startServer();
-    chromium = await launchBrowser();
-});
-
-after(async () => {
-    await chromium?.close();
-    await server?.close();
-});
+const web = pageFixture();
 
 const KICKS = ['Straight Up', 'Thump', 'Basement'].map((name) => ({ name, factory: true, category: 'Kick' }));
 const BASSES = ['Growl', 'Sub Drive'].map((name) => ({ name, factory: true, category: 'Bass' }));
@@ -153,26 +141,12 @@ function settingsWith({ easyMode = false, current = 'Thump', presets = [...KICKS
 
 /** Opens the page with a stand-in plug-in and waits for start-up; it must end without a console error. */
 async function open(t, settings = settingsWith(), options = {}) {
-    const opened = await openPage(chromium.browser, { init: fakeBackend(settings, options) });
-    t.after(async () => {
-        await opened.close();
-        assert.deepEqual(opened.errors, [], 'console errors');
-    });
-    await opened.page.goto(`${server.url}/index.html${options.hash ?? ''}`);
-    await opened.page.waitForFunction(() => document.getElementById('version')?.textContent !== '');
-    return opened;
+    return web.open(t, { route: `/index.html${options.hash ?? ''}`, init: fakeBackend(settings, options) });
 }
 
 /** Opens the page in a plain browser (no plug-in behind it). */
 async function openBare(t, hash = '') {
-    const opened = await openPage(chromium.browser);
-    t.after(async () => {
-        await opened.close();
-        assert.deepEqual(opened.errors, [], 'console errors');
-    });
-    await opened.page.goto(`${server.url}/index.html${hash}`);
-    await opened.page.waitForFunction(() => document.getElementById('version')?.textContent !== '');
-    return opened;
+    return web.open(t, { route: `/index.html${hash}` });
 }
 
 const callsTo = (page, name) => page.evaluate((name) => window.__fake.calls.filter((c) => c.name === name).map((c) => c.params), name);
@@ -722,6 +696,16 @@ describe('easy view', () => {
     test('the halo lies centred behind the wordmark and only its opacity follows the pulse', async (t) => {
         const { page } = await openBare(t);
         await page.waitForFunction(() => document.querySelector('.easy-logo').complete);
+        // The layers follow the mark wherever a late image or font moves it,
+        // a frame or two later on a loaded machine; they must get there.
+        await page.waitForFunction(() => {
+            const logo = document.querySelector('.easy-logo').getBoundingClientRect();
+            return [...document.querySelectorAll('.easy-brand .glow-layer')].every((c) => {
+                const r = c.getBoundingClientRect();
+                return Math.abs(r.top + r.height / 2 - (logo.top + logo.height / 2)) <= 1
+                    && Math.abs(r.left + r.width / 2 - (logo.left + logo.width / 2)) <= 1;
+            });
+        }, null, { timeout: 5000 });
         const look = (db) =>
             page.evaluate(async (db) => {
                 const { pulseLogo } = await import('/views/easy.js');

@@ -4,14 +4,13 @@
 // text field, and the header shows where the history and the slots stand.
 // Screenshots of both slots land in MORKHAAL_SHOT_DIR.
 
-import { test, describe, before, after } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { startServer } from './support/server.mjs';
-import { launchBrowser, openPage } from './support/browser.mjs';
+import { pageFixture } from './support/browser.mjs';
 import { fakeBackend } from './support/fake-backend.mjs';
 import { historyKey } from '../../WebUI/core/history.js';
 
@@ -34,18 +33,7 @@ describe('history keys', () => {
     });
 });
 
-let server;
-let chromium;
-
-before(async () => {
-    server = await startServer();
-    chromium = await launchBrowser();
-});
-
-after(async () => {
-    await chromium?.close();
-    await server?.close();
-});
+const web = pageFixture();
 
 function settingsWith({ easyMode = false } = {}) {
     const chain = '0,1,2,3,4,5,6,20';
@@ -63,14 +51,7 @@ function settingsWith({ easyMode = false } = {}) {
 }
 
 async function open(t, settings = settingsWith(), { width = 1240, height = 900 } = {}) {
-    const opened = await openPage(chromium.browser, { width, height, init: fakeBackend(settings) });
-    t.after(async () => {
-        await opened.close();
-        assert.deepEqual(opened.errors, [], 'console errors');
-    });
-    await opened.page.goto(`${server.url}/index.html`);
-    await opened.page.waitForFunction(() => document.getElementById('version')?.textContent !== '');
-    return opened;
+    return web.open(t, { width, height, init: fakeBackend(settings) });
 }
 
 const settle = (page) => page.evaluate(() => new Promise((ok) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(ok)), 30)));

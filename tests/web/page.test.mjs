@@ -2,42 +2,23 @@
 // and the bridge against a stand-in plug-in. Screenshots of both views land
 // in MORKHAAL_SHOT_DIR (default: a folder under the system's temp folder).
 
-import { test, describe, before, after } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { startServer } from './support/server.mjs';
-import { launchBrowser, openPage } from './support/browser.mjs';
+import { openPage, pageFixture } from './support/browser.mjs';
 import { fakeBackend } from './support/fake-backend.mjs';
 import { PARAMS } from '../../WebUI/data/params.js';
 
 const SHOT_DIR = process.env.MORKHAAL_SHOT_DIR ?? path.join(os.tmpdir(), 'morkhaal-shots');
 
-let server;
-let chromium;
-
-before(async () => {
-    server = await startServer();
-    chromium = await launchBrowser();
-});
-
-after(async () => {
-    await chromium?.close();
-    await server?.close();
-});
+const web = pageFixture();
 
 /** Opens the page and waits for start-up; every page must end without a console error. */
 async function open(t, { hash = '', width = 1240, height = 900, init } = {}) {
-    const opened = await openPage(chromium.browser, { width, height, init });
-    t.after(async () => {
-        await opened.close();
-        assert.deepEqual(opened.errors, [], 'console errors');
-    });
-    await opened.page.goto(`${server.url}/index.html${hash}`);
-    await opened.page.waitForFunction(() => document.getElementById('version')?.textContent !== '');
-    return opened;
+    return web.open(t, { route: `/index.html${hash}`, width, height, init });
 }
 
 // The page's own modules, imported again inside the page: the same instances
@@ -132,9 +113,9 @@ describe('views without a plug-in', () => {
     });
 
     test('the screenshot harness measures the main blocks at design size', async (t) => {
-        const opened = await openPage(chromium.browser, { width: 1240, height: 900 });
+        const opened = await openPage(web.browser, { width: 1240, height: 900 });
         t.after(() => opened.close());
-        await opened.page.goto(`${server.url}/_shot.html?advanced&measure`);
+        await opened.page.goto(`${web.url}/_shot.html?advanced&measure`);
         await opened.page.waitForFunction(() => document.title.startsWith('RECT'), null, { timeout: 10000 });
         const title = await opened.page.title();
         const rects = Object.fromEntries([...title.matchAll(/(\w+)=(-?\d+),(-?\d+),(\d+),(\d+)/g)].map((m) => [m[1], m.slice(2).map(Number)]));

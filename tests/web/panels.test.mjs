@@ -2,39 +2,21 @@
 // recording stand-in plug-in: what each kind's panel holds, the EQ's band
 // strip with its chips and EQ 1's linked trio, and the output panel.
 
-import { test, describe, before, after } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { STAGES } from '../../WebUI/juce-bridge.js';
-import { startServer } from './support/server.mjs';
-import { launchBrowser, openPage } from './support/browser.mjs';
+import { pageFixture } from './support/browser.mjs';
 import { fakeBackend } from './support/fake-backend.mjs';
 
-let server;
-let chromium;
-
-before(async () => {
-    server = await startServer();
-    chromium = await launchBrowser();
-});
-
-after(async () => {
-    await chromium?.close();
-    await server?.close();
-});
+const web = pageFixture();
 
 // Every kind in the chain, so each can be selected.
 const CHAIN = '0,1,2,3,4,5,6,20,22,24,26,28';
 
 async function open(t, { stage = 0 } = {}) {
     const settings = { easyMode: false, uiScale: 100, updateCheck: true, stage, chain: CHAIN, version: '0.1.9', update: '', presets: { current: 'Init', presets: [] } };
-    const opened = await openPage(chromium.browser, { init: fakeBackend(settings) });
-    t.after(async () => {
-        await opened.close();
-        assert.deepEqual(opened.errors, [], 'console errors');
-    });
-    await opened.page.goto(`${server.url}/index.html`);
-    await opened.page.waitForFunction(() => document.getElementById('version')?.textContent === 'v0.1.9');
+    const opened = await web.open(t, { init: fakeBackend(settings), version: 'v0.1.9' });
     return opened.page;
 }
 

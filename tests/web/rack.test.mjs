@@ -2,7 +2,7 @@
 // Debian's Chromium against the recording stand-in plug-in. Screenshots of
 // the full view land in MORKHAAL_SHOT_DIR.
 
-import { test, describe, before, after } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -21,8 +21,7 @@ import {
     scrollbarGeometry,
     scrollToReveal,
 } from '../../WebUI/data/stages.js';
-import { startServer } from './support/server.mjs';
-import { launchBrowser, openPage } from './support/browser.mjs';
+import { pageFixture } from './support/browser.mjs';
 import { fakeBackend } from './support/fake-backend.mjs';
 
 const SHOT_DIR = process.env.MORKHAAL_SHOT_DIR ?? path.join(os.tmpdir(), 'morkhaal-shots');
@@ -147,18 +146,7 @@ describe('rack geometry', () => {
 // ---------------------------------------------------------------------------
 // The rack in the browser
 
-let server;
-let chromium;
-
-before(async () => {
-    server = await startServer();
-    chromium = await launchBrowser();
-});
-
-after(async () => {
-    await chromium?.close();
-    await server?.close();
-});
+const web = pageFixture();
 
 function settingsWith({ chain = DEFAULT, stage = 0, easyMode = false } = {}) {
     return {
@@ -175,13 +163,7 @@ function settingsWith({ chain = DEFAULT, stage = 0, easyMode = false } = {}) {
 
 /** Opens the full view against the stand-in plug-in; the page must end without a console error. */
 async function open(t, { width = 1240, height = 900, ...settings } = {}) {
-    const opened = await openPage(chromium.browser, { width, height, init: fakeBackend(settingsWith(settings)) });
-    t.after(async () => {
-        await opened.close();
-        assert.deepEqual(opened.errors, [], 'console errors');
-    });
-    await opened.page.goto(`${server.url}/index.html`);
-    await opened.page.waitForFunction(() => document.getElementById('version')?.textContent === 'v0.1.9');
+    const opened = await web.open(t, { width, height, init: fakeBackend(settingsWith(settings)), version: 'v0.1.9' });
     return opened.page;
 }
 

@@ -1,10 +1,14 @@
 // Debian's Chromium, driven headless. The browser's profile, cache and home
 // all live in a fresh temporary folder, never the user's own.
 
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
+
+import { startServer } from './server.mjs';
 
 export const CHROMIUM = process.env.MORKHAAL_CHROMIUM ?? '/usr/bin/chromium';
 
@@ -45,4 +49,47 @@ export async function openPage(browser, { width = 1240, height = 900, init } = {
     page.on('pageerror', (e) => errors.push(String(e)));
     if (init) await page.addInitScript(init.script, init.arg);
     return { page, errors, close: () => context.close() };
+}
+
+/**
+ * One page server and one browser for a test file, started before its tests
+ * and closed after them. `open` loads `route` in a fresh page and waits until
+ * the page has started (its version shown, or shown as `version`); the page
+ * must end its test without a console error.
+ */
+export function pageFixture() {
+    let server;
+    let launched;
+
+    before(async () => {
+        server = await startServer();
+        launched = await launchBrowser();
+    });
+
+    after(async () => {
+        await launched?.close();
+        await server?.close();
+    });
+
+    return {
+        get url() {
+            return server.url;
+        },
+        get browser() {
+            return launched.browser;
+        },
+        async open(t, { route = '/index.html', width, height, init, version } = {}) {
+            const opened = await openPage(launched.browser, { width, height, init });
+            t.after(async () => {
+                await opened.close();
+                assert.deepEqual(opened.errors, [], 'console errors');
+            });
+            await opened.page.goto(`${server.url}${route}`);
+            await opened.page.waitForFunction((expected) => {
+                const shown = document.getElementById('version')?.textContent;
+                return expected === undefined ? shown !== '' : shown === expected;
+            }, version);
+            return opened;
+        },
+    };
 }
