@@ -14,6 +14,7 @@
 #include "Engine/StageDisplay.h"
 #include "Parameters/Params.h"
 
+#include <iterator>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -33,6 +34,13 @@ namespace skarn
 template <pid::Kind K>
 struct StageKind;
 
+/** For the stages whose display read returns its points. */
+template <typename Points>
+void copyCurve (const Points& points, std::vector<float>& out)
+{
+    out.assign (std::begin (points), std::end (points));
+}
+
 template <>
 struct StageKind<pid::Kind::eq>
 {
@@ -41,11 +49,7 @@ struct StageKind<pid::Kind::eq>
     using Settings = dsp::EqSettings;
     static constexpr bool showsSpectrum = true;
     static constexpr bool showsTransfer = false;
-    static void responseCurve (const Stage& s, std::vector<float>& out)
-    {
-        const auto curve = s.readResponseCurve();
-        out.assign (curve.begin(), curve.end());
-    }
+    static void responseCurve (const Stage& s, std::vector<float>& out) { copyCurve (s.readResponseCurve(), out); }
 };
 
 template <>
@@ -114,11 +118,7 @@ struct StageKind<pid::Kind::filter>
     using Settings = dsp::FilterSettings;
     static constexpr bool showsSpectrum = true;
     static constexpr bool showsTransfer = false;
-    static void responseCurve (const Stage& s, std::vector<float>& out)
-    {
-        const auto curve = s.readResponseCurve();
-        out.assign (curve.begin(), curve.end());
-    }
+    static void responseCurve (const Stage& s, std::vector<float>& out) { copyCurve (s.readResponseCurve(), out); }
 };
 
 template <>
