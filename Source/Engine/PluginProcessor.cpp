@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 namespace
 {
@@ -30,7 +29,6 @@ float toDb (float peak) noexcept
 {
     return peak > 0.0f ? juce::jmax (20.0f * std::log10 (peak), -100.0f) : -100.0f;
 }
-
 } // namespace
 
 //==============================================================================

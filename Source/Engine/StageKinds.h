@@ -15,7 +15,6 @@
 #include "Parameters/Params.h"
 
 #include <iterator>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>

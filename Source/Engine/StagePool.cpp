@@ -179,17 +179,12 @@ void StagePool::run (int stage, float* const* channels, int numChannels, int num
 
 void StagePool::process (int stage, float* const* channels, int numChannels, int numSamples) noexcept
 {
-    const auto index = (size_t) (pid::instanceOf (stage) - 1);
-    withKind (pid::kindOf (stage), [&] (auto kind)
-    {
-        std::get<Slot<decltype (kind)::value>> (slots).stages[index].process (channels, numChannels, numSamples);
-    });
+    withStageAt (*this, stage, [&] (auto& s, auto) { s.process (channels, numChannels, numSamples); });
 }
 
 void StagePool::resetStage (int stage) noexcept
 {
-    const auto index = (size_t) (pid::instanceOf (stage) - 1);
-    withKind (pid::kindOf (stage), [&] (auto kind) { std::get<Slot<decltype (kind)::value>> (slots).stages[index].reset(); });
+    withStageAt (*this, stage, [] (auto& s, auto) { s.reset(); });
 }
 
 double StagePool::tailSeconds() const noexcept
@@ -214,14 +209,13 @@ StageDisplay StagePool::displayOf (int stage) const noexcept
 
 bool StagePool::readResponseCurve (int stage, std::vector<float>& out) const
 {
-    const auto index = (size_t) (pid::instanceOf (stage) - 1);
     bool found = false;
-    withKind (pid::kindOf (stage), [&] (auto kind)
+    withStageAt (*this, stage, [&] (const auto& s, auto kind)
     {
         using Traits = StageKind<decltype (kind)::value>;
         if constexpr (kindtraits::HasResponseCurve<Traits>::value)
         {
-            Traits::responseCurve (std::get<Slot<decltype (kind)::value>> (slots).stages[index], out);
+            Traits::responseCurve (s, out);
             found = true;
         }
     });
@@ -230,14 +224,13 @@ bool StagePool::readResponseCurve (int stage, std::vector<float>& out) const
 
 void StagePool::readTransferCurve (int stage, std::vector<float>& out) const
 {
-    const auto index = (size_t) (pid::instanceOf (stage) - 1);
     bool found = false;
-    withKind (pid::kindOf (stage), [&] (auto kind)
+    withStageAt (*this, stage, [&] (const auto& s, auto kind)
     {
         using Traits = StageKind<decltype (kind)::value>;
         if constexpr (kindtraits::HasTransferCurve<Traits>::value)
         {
-            Traits::transferCurve (std::get<Slot<decltype (kind)::value>> (slots).stages[index], out);
+            Traits::transferCurve (s, out);
             found = true;
         }
     });

@@ -132,6 +132,18 @@ private:
         std::apply ([&] (const auto&... slot) { (f (slot), ...); }, slots);
     }
 
+    /** Calls f (stage, kind) with the stage at a catalogue position and its
+        kind as a compile-time constant; nothing outside the catalogue. */
+    template <typename Pool, typename F>
+    static void withStageAt (Pool& pool, int position, F&& f)
+    {
+        const auto index = (size_t) (pid::instanceOf (position) - 1);
+        withKind (pid::kindOf (position), [&] (auto kind)
+        {
+            f (std::get<Slot<decltype (kind)::value>> (pool.slots).stages[index], kind);
+        });
+    }
+
     template <typename SlotType>
     void commitKind (SlotType& slot, std::uint32_t heard, bool atSilence) noexcept;
 
